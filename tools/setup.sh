@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs whatever the project needs and is missing: Debian packages from
+# tools/apt-packages.txt and the npm modules of package.json, inside the project.
+# Safe to run again: it only acts on what is missing.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+missing=()
+while read -r pkg; do
+  [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+  # node and npm may come from elsewhere than Debian; the commands are what matter
+  if [[ "$pkg" == nodejs ]] && command -v node >/dev/null; then continue; fi
+  if [[ "$pkg" == npm ]] && command -v npm >/dev/null; then continue; fi
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done < "$root/tools/apt-packages.txt"
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+cd "$root"
+if [[ -f package-lock.json ]]; then
+  stamp=node_modules/.setup-stamp
+  if [[ ! -f "$stamp" || package-lock.json -nt "$stamp" ]]; then
+    npm ci --no-audit --no-fund --loglevel=error
+    touch "$stamp"
+  fi
+fi

@@ -1,0 +1,16 @@
+#pragma once
+// The page files carried inside the program, by URL path ("/app.html").
+#include <span>
+#include <string_view>
+
+namespace cm {
+
+struct WebFile {
+  std::string_view path;
+  std::string_view bytes;
+};
+
+// The embedded web/ tree, generated at build time.
+std::span<const WebFile> embeddedWebTree();
+
+}  // namespace cm

@@ -31,3 +31,13 @@ if [[ -f package-lock.json ]]; then
     touch "$stamp"
   fi
 fi
+
+# The page's typeface ships in the npm package; the page server carries it
+# from web/assets/fonts/ like every other page file.
+fonts=node_modules/@fontsource/jetbrains-mono
+mkdir -p web/assets/fonts
+for weight in 400 600; do
+  f=jetbrains-mono-latin-$weight-normal.woff2
+  cmp -s "$fonts/files/$f" "web/assets/fonts/$f" || cp "$fonts/files/$f" "web/assets/fonts/$f"
+done
+cmp -s "$fonts/LICENSE" web/assets/fonts/OFL.txt || cp "$fonts/LICENSE" web/assets/fonts/OFL.txt

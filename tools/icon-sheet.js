@@ -1,27 +1,27 @@
 #!/usr/bin/env node
 // Renders every icon of the pixel icon set into one PNG contact sheet, each
 // icon enlarged 4× on a grid without labels, so the set can be looked over.
-// Usage: node tools/icon-sheet.js [out.png] [--columns N] [--bg r,g,b] [--names a,b,c]
+// Usage: node tools/icon-sheet.js [out.png] [--columns N] [--scale N] [--bg r,g,b] [--names a,b,c]
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const icons = require('../web/assets/js/fortress-icons.js');
 
-const SCALE = 4;
 const GAP = 4;
 
 function parseArgs(argv) {
-  const opts = { out: 'icon-sheet.png', columns: 16, bg: [120, 124, 132], names: null };
+  const opts = { out: 'icon-sheet.png', columns: 16, scale: 4, bg: [120, 124, 132], names: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--columns') opts.columns = Number(argv[++i]);
+    else if (a === '--scale') opts.scale = Number(argv[++i]);
     else if (a === '--bg') opts.bg = argv[++i].split(',').map(Number);
     else if (a === '--names') opts.names = argv[++i].split(',');
     else opts.out = a;
   }
-  if (!(opts.columns >= 1) || opts.bg.length !== 3 || opts.bg.some((v) => !(v >= 0 && v <= 255))) {
-    throw new Error('usage: icon-sheet.js [out.png] [--columns N] [--bg r,g,b] [--names a,b,c]');
+  if (!(opts.columns >= 1) || !(opts.scale >= 1) || opts.bg.length !== 3 || opts.bg.some((v) => !(v >= 0 && v <= 255))) {
+    throw new Error('usage: icon-sheet.js [out.png] [--columns N] [--scale N] [--bg r,g,b] [--names a,b,c]');
   }
   return opts;
 }
@@ -69,8 +69,8 @@ function encodePng(width, height, rgba) {
   ]);
 }
 
-function renderSheet(names, columns, bg) {
-  const cell = icons.N * SCALE + GAP;
+function renderSheet(names, columns, bg, scale = 4) {
+  const cell = icons.N * scale + GAP;
   const rows = Math.ceil(names.length / columns);
   const width = columns * cell + GAP;
   const height = rows * cell + GAP;
@@ -80,9 +80,9 @@ function renderSheet(names, columns, bg) {
     const px = icons.pixels(name);
     const ox = GAP + (index % columns) * cell;
     const oy = GAP + Math.floor(index / columns) * cell;
-    for (let y = 0; y < icons.N * SCALE; y++) {
-      for (let x = 0; x < icons.N * SCALE; x++) {
-        const src = (Math.floor(y / SCALE) * icons.N + Math.floor(x / SCALE)) * 4;
+    for (let y = 0; y < icons.N * scale; y++) {
+      for (let x = 0; x < icons.N * scale; x++) {
+        const src = (Math.floor(y / scale) * icons.N + Math.floor(x / scale)) * 4;
         if (px[src + 3] === 0) continue;
         out.set(px.subarray(src, src + 4), ((oy + y) * width + ox + x) * 4);
       }
@@ -96,7 +96,7 @@ function main() {
   const names = opts.names || Object.keys(icons.ICONS).filter((n) => !(n in icons.ALIASES));
   const unknown = names.filter((n) => !(n in icons.ICONS));
   if (unknown.length) throw new Error('unknown icons: ' + unknown.join(', '));
-  fs.writeFileSync(opts.out, renderSheet(names, opts.columns, opts.bg));
+  fs.writeFileSync(opts.out, renderSheet(names, opts.columns, opts.bg, opts.scale));
   console.log(path.resolve(opts.out) + ': ' + names.length + ' icons');
 }
 

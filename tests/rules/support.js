@@ -1,0 +1,54 @@
+// Shared fixtures for the castle rules tests.
+'use strict';
+const F = require('../../web/assets/js/fortress.js');
+
+// A fixed local time: 10 June 2026, 10:00 (no Midwinter, no clock change near).
+const T0 = new Date(2026, 5, 10, 10, 0).getTime();
+
+const fresh = (now = T0, seed = 1) => F.create(seed, now);
+const json = (s) => JSON.stringify(s);
+const clone = (s) => JSON.parse(JSON.stringify(s));
+
+// How many numbers the generator moved from rng `from` to rng `to`.
+function drawsBetween(from, to, limit = 10000) {
+  const g = { rng: from };
+  for (let n = 0; n <= limit; n++) {
+    if (g.rng === to) return n;
+    F.rand(g);
+  }
+  return -1;
+}
+
+// The next `n` numbers the state's generator will give, without moving it.
+function upcoming(s, n) {
+  const g = { rng: s.rng };
+  return Array.from({ length: n }, () => F.rand(g));
+}
+
+// Seeks a generator state whose next numbers satisfy `ok`, walking the
+// sequence from a fixed start so the pick is the same on every run.
+function findRng(ok, n, start = 12345) {
+  const g = { rng: start };
+  for (let i = 0; i < 200000; i++) {
+    const at = g.rng;
+    if (ok(upcoming({ rng: at }, n))) return at;
+    F.rand(g);
+  }
+  throw new Error('no generator state found');
+}
+
+// A state in which every building, the map, the task and the achievements
+// stay out of the way of arithmetic checks.
+function quiet(now = T0) {
+  const s = fresh(now);
+  s.rested = 0;
+  s.today.task.done = true;
+  return s;
+}
+
+function setLevels(s, levels) {
+  for (const [id, lvl] of Object.entries(levels)) s.buildings[id].lvl = lvl;
+  return s;
+}
+
+module.exports = { F, T0, fresh, json, clone, drawsBetween, upcoming, findRng, quiet, setLevels };

@@ -31,6 +31,17 @@ function rngWhere(test, start = 1) {
   throw new Error('no generator state found');
 }
 
+// The first generator state whose next `n` numbers all pass `test`.
+function rngRun(n, test, start = 1) {
+  for (let r = start; r < start + 5000000; r++) {
+    const probe = { rng: r };
+    let ok = true;
+    for (let i = 0; i < n && ok; i++) ok = test(F.rand(probe));
+    if (ok) return r;
+  }
+  throw new Error('no generator state found');
+}
+
 // The next `n` numbers of a state's generator, without touching the state.
 function peek(s, n) {
   const probe = { rng: s.rng };
@@ -41,4 +52,4 @@ const item = (slot, r, lv, q = 1, extra = {}) => Object.assign({ slot, r, lv, q 
 
 const near = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps;
 
-module.exports = { F, JUNE, fresh, snap, clone, drawsBetween, rngWhere, peek, item, near };
+module.exports = { F, JUNE, fresh, snap, clone, drawsBetween, rngWhere, rngRun, peek, item, near };

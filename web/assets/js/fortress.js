@@ -567,11 +567,12 @@
   function prestige(s, now) {
     if (s.tier < LAST_TIER) return false;
     const fame = (s.fame || 0) + 1 + Math.floor(s.wave.bossesWon / 10);
+    const prestiges = (s.prestiges || 0) + 1;
     const fresh = create(1, now);
     for (const key of Object.keys(fresh)) {
       if (!PRESTIGE_KEEPS.has(key)) s[key] = fresh[key];
     }
-    s.prestiges = (s.prestiges || 0) + 1;
+    s.prestiges = prestiges;
     s.fame = fame;
     const lv = gearBase(s);
     if (s.hero) {

@@ -1,0 +1,183 @@
+// The page driver in headless Chromium against a stand-in host, on a fake clock.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const F = require('../../web/assets/js/fortress.js');
+const { serve } = require('./serve.js');
+const { launch } = require('./browser.js');
+const { hostDouble } = require('./host-double.js');
+
+const START = new Date(2026, 2, 10, 9, 0).getTime();
+let server;
+let base;
+let browser;
+
+test.before(async () => {
+  ({ server, base } = await serve());
+  browser = await launch();
+});
+
+test.after(async () => {
+  await browser.close();
+  server.close();
+});
+
+async function open(config = {}) {
+  const page = await browser.newPage();
+  await page.clock.install({ time: START });
+  await page.addInitScript(hostDouble(config));
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  await page.goto(base + '/app.html');
+  await page.clock.runFor(50);
+  page.errors = errors;
+  return page;
+}
+
+// Counts calls of the castle rules' input from now on.
+const countInputs = (page) =>
+  page.evaluate(() => {
+    const orig = Fortress.input;
+    window.__inputs = 0;
+    Fortress.input = function (...args) {
+      window.__inputs += 1;
+      return orig.apply(this, args);
+    };
+  });
+
+const calls = (page) => page.evaluate(() => window.__host.calls);
+const pushPull = (page, r) => page.evaluate((x) => window.__host.pulls.push(x), r);
+const bodyClasses = (page) => page.evaluate(() => [...document.body.classList].sort().join(' '));
+
+function envelope(state, log = [], extra = {}) {
+  return JSON.stringify({ state, log, extra });
+}
+
+test('start tells the host "script" before loading and "shown" after the first display', async () => {
+  const page = await open();
+  const seen = (await calls(page)).map((c) => c.join(':'));
+  assert.deepEqual(seen.slice(0, 3), ['ready:script', 'load', 'ready:shown']);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a save with a long log is loaded, its log cut to 80 entries', async () => {
+  const state = F.create(7, START - 86400000);
+  state.gold = 12345;
+  const log = Array.from({ length: 120 }, (_, i) => ({ t: '09:00', ic: 'gold', text: 'entry ' + i, cls: '' }));
+  const page = await open({ load: envelope(state, log, { ui: { tab: 'castle' } }) });
+  const seen = await page.evaluate(() => ({ gold: CMApp.s.gold, items: document.querySelectorAll('#log li').length }));
+  assert.equal(seen.gold, 12345);
+  assert.equal(seen.items, 60);
+  await page.clock.runFor(30000);
+  const saved = JSON.parse(await page.evaluate(() => window.__host.saves.at(-1)));
+  assert.equal(saved.log.length, 80);
+  assert.equal(saved.log[0].text, 'entry 0');
+  assert.deepEqual(saved.extra, { ui: { tab: 'castle' } });
+  await page.close();
+});
+
+test('pulled counts reach the rules; none run before the first activity nor a minute after the last', async () => {
+  const page = await open();
+  await countInputs(page);
+  await page.clock.runFor(5000);
+  assert.equal(await page.evaluate(() => window.__inputs), 0, 'no activity yet: the rules rest');
+  assert.ok((await page.evaluate(() => window.__host.pullCount)) >= 19, 'pulls every 250 ms');
+
+  await pushPull(page, { k: 40, c: 5, m: 2 });
+  await page.clock.runFor(600);
+  const t = await page.evaluate(() => CMApp.s.totals);
+  assert.equal(t.keys, 40);
+  assert.equal(t.clicks, 5);
+  assert.equal(t.meters, 2);
+
+  await page.clock.runFor(58000);
+  const during = await page.evaluate(() => window.__inputs);
+  await page.clock.runFor(1000);
+  const at59 = await page.evaluate(() => window.__inputs);
+  assert.ok(at59 > during, 'still called within the minute after the last activity');
+  await page.clock.runFor(3000);
+  const after = await page.evaluate(() => window.__inputs);
+  await page.clock.runFor(5000);
+  assert.equal(await page.evaluate(() => window.__inputs), after, 'quiet after a minute without activity');
+  await page.close();
+});
+
+test('page hide feeds what is pending and saves', async () => {
+  const page = await open();
+  await page.evaluate(() => window.__host.pulls.push({ k: 9 }));
+  await page.clock.runFor(260);
+  const before = await page.evaluate(() => window.__host.saves.length);
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  await page.clock.runFor(10);
+  const saves = await page.evaluate(() => window.__host.saves);
+  assert.equal(saves.length, before + 1);
+  assert.equal(JSON.parse(saves.at(-1)).state.totals.keys, 9);
+  await page.close();
+});
+
+test('several achievements at once give one toast and one log entry each', async () => {
+  const state = F.create(3, START - 3600000);
+  state.tier = 3;
+  state.wave.maxWon = 5;
+  const page = await open({ load: envelope(state) });
+  const seen = await page.evaluate(() => ({
+    toasts: [document.querySelector('#toast').textContent]
+      .concat(CMApp.toasts.map((t) => t.text))
+      .filter((t) => /achiev|Stand|Motte|Keep|Fortress/.test(t)),
+    logged: [...document.querySelectorAll('#log li')].length,
+  }));
+  assert.deepEqual(seen.toasts, ['4 achievements']);
+  assert.equal(seen.logged, 4);
+  await page.close();
+});
+
+test('pulled modes set the body classes, except within a second of the page asking', async () => {
+  const page = await open();
+  await pushPull(page, { mode: 'cta' });
+  await page.clock.runFor(260);
+  assert.equal(await bodyClasses(page), 'cta overlay');
+  await pushPull(page, { mode: 'full' });
+  await page.clock.runFor(260);
+  assert.equal(await bodyClasses(page), '');
+
+  await page.evaluate(() => CMApp.win('chest'));
+  assert.equal(await bodyClasses(page), 'chest overlay');
+  await pushPull(page, { mode: 'full', k: 3 });
+  await page.clock.runFor(260);
+  assert.equal(await bodyClasses(page), 'chest overlay', 'an answer written before the change is ignored');
+  assert.equal(await page.evaluate(() => CMApp.s.totals.keys), 3, 'its counts still count');
+  await page.clock.runFor(1000);
+  assert.equal(await bodyClasses(page), '');
+  await page.close();
+});
+
+test('a save that cannot be used is set aside before the fresh game saves', async () => {
+  for (const config of [{ load: '{not json' }, { load: envelope({ v: 3 }) }, { loadError: 'permission denied' }]) {
+    const page = await open(config);
+    await page.clock.runFor(31500);
+    const seen = (await calls(page)).map((c) => c[0]).filter((n) => n === 'setAside' || n === 'save');
+    assert.equal(seen[0], 'setAside', JSON.stringify(config));
+    assert.ok(seen.includes('save'));
+    const logged = await page.evaluate(() => document.querySelector('#log').textContent);
+    assert.match(logged, /save\.rejected-test\.json/);
+    await page.close();
+  }
+});
+
+test('log texts are escaped before icons are put in', async () => {
+  const page = await open();
+  await page.evaluate(() => {
+    CMApp.addLog('gold', '<img src=x onerror="window.__pwned=1"> {gold}', '');
+    CMApp.panels();
+  });
+  const seen = await page.evaluate(() => ({
+    imgs: document.querySelectorAll('#log img').length,
+    icons: document.querySelectorAll('#log li:first-child .ic-gold').length,
+    text: document.querySelector('#log li:first-child').textContent,
+  }));
+  assert.equal(seen.imgs, 0);
+  assert.equal(seen.icons, 2);
+  assert.match(seen.text, /<img src=x/);
+  await page.close();
+});

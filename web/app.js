@@ -1,0 +1,560 @@
+// Page driver: keeps the game state, pulls activity from the host, feeds the
+// castle rules, presents their events and saves. Views of later panels hook in
+// through the functions `start` calls when they exist.
+(function (root) {
+  'use strict';
+
+  const inNode = typeof module === 'object' && module && module.exports;
+  const F = root.Fortress || (inNode ? require('./assets/js/fortress.js') : null);
+  const host = () => root.CMHost;
+
+  const PULL_MS = 250;
+  const FLUSH_MS = 250;
+  const DRAW_MS = 100;
+  const PANELS_MS = 1000;
+  const SAVE_MS = 30000;
+  const BOARD_MS = 300000;
+  const QUIET_MS = 60000;
+  const MODE_GUARD_MS = 1000;
+  const LOG_KEPT = 80;
+
+  const CHEST_NAMES = ['Wooden chest', 'Iron chest', 'Golden chest', 'Royal chest'];
+  const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+  const TASK_ICONS = {
+    train: 'troops', build: 'tower', shop: 'bag', deco: 'star',
+    chests: 'chest', waves: 'enemy', fire: 'fire', scout: 'scout',
+  };
+  const TILE_NAMES = { vein: 'Gold vein', village: 'Village', ruins: 'Ruins', bandits: 'Bandits', forest: 'Forest' };
+
+  // ---------------------------------------------------------------------------
+  // State of the page
+  // ---------------------------------------------------------------------------
+
+  let s = null;
+  let log = [];
+  let extra = {};
+  let modeAt = 0;
+  let pend = { keys: 0, clicks: 0, meters: 0 };
+  let lastAct = -Infinity;
+  let repairPulse = 0;
+  const anims = [];
+  const toasts = [];
+
+  // A loaded save that could not be used. It is set aside through the host
+  // before the fresh game saves for the first time, so it is never overwritten.
+  let unusable = null;
+
+  // ---------------------------------------------------------------------------
+  // Formatting
+  // ---------------------------------------------------------------------------
+
+  function fmt(n) {
+    n = Math.floor(n);
+    if (n < 1000) return String(n);
+    if (n < 1e6) return n < 1e4 ? (n / 1e3).toFixed(1) + 'k' : Math.round(n / 1e3) + 'k';
+    if (n < 1e9) return n < 1e7 ? (n / 1e6).toFixed(2) + 'M' : (n / 1e6).toFixed(1) + 'M';
+    return (n / 1e9).toFixed(1) + 'B';
+  }
+
+  const pct = (x) => Math.round(100 * x) + '%';
+
+  const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+  const esc = (t) => String(t).replace(/[&<>"']/g, (c) => ENTITIES[c]);
+
+  const icons = () => root.FortressIcons || null;
+
+  function ic(name, title) {
+    const I = icons();
+    return I ? I.tag(name, title) : '';
+  }
+
+  // Escapes first, so markup in a text can never become markup on the page,
+  // then turns every known {name} into its icon.
+  function rich(t) {
+    const I = icons();
+    return esc(t).replace(/\{([A-Za-z0-9_-]+)\}/g, (whole, name) =>
+      I && Object.prototype.hasOwnProperty.call(I.ICONS, name) ? I.tag(name) : whole
+    );
+  }
+
+  function tierName(t) {
+    const tier = F.CFG.tiers[t];
+    if (!tier) return '';
+    if (tier.part) return tier.part < 4 ? 'Citadel ' + tier.part + '/4' : 'Citadel';
+    return tier.name;
+  }
+
+  const two = (n) => String(n).padStart(2, '0');
+
+  // ---------------------------------------------------------------------------
+  // Time, state, load and save
+  // ---------------------------------------------------------------------------
+
+  function now() {
+    const h = host();
+    const offset = h && typeof h.testOffset === 'number' ? h.testOffset : 0;
+    return Date.now() + offset;
+  }
+
+  function fresh() {
+    const seed = new Uint32Array(1);
+    root.crypto.getRandomValues(seed);
+    return F.create(seed[0], now());
+  }
+
+  const isRecord = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
+
+  function restore(v) {
+    if (!isRecord(v)) return null;
+    const state = F.migrate(v.state, now());
+    if (!state) return null;
+    log = Array.isArray(v.log) ? v.log.slice(0, LOG_KEPT) : [];
+    extra = isRecord(v.extra) ? v.extra : {};
+    return state;
+  }
+
+  function envelope() {
+    return JSON.stringify({ state: s, log: log.slice(0, LOG_KEPT), extra });
+  }
+
+  // Sets the unusable save aside once; until the host confirms, nothing is saved.
+  function keepUnusable() {
+    const h = host();
+    if (!unusable.pending) {
+      unusable.pending = Promise.resolve()
+        .then(() => (typeof h.setAside === 'function' ? h.setAside(unusable.why) : Promise.reject(new Error('no setAside'))))
+        .then((name) => {
+          const where = name ? ' It was kept as ' + name + '.' : '';
+          addLog('days', 'Your old save could not be used (' + unusable.why + '); a new game has begun.' + where, 'lost');
+          unusable = null;
+        })
+        .catch(() => {
+          if (unusable) unusable.pending = null;
+        });
+    }
+    return unusable ? unusable.pending : Promise.resolve();
+  }
+
+  function save() {
+    const h = host();
+    if (!h || !s) return Promise.resolve();
+    if (unusable) return keepUnusable().then(() => (unusable ? undefined : save()));
+    try {
+      return Promise.resolve(h.save(envelope())).catch(() => {});
+    } catch (e) {
+      return Promise.resolve();
+    }
+  }
+
+  function load() {
+    const h = host();
+    return Promise.resolve()
+      .then(() => h.load())
+      .then(
+        (text) => {
+          if (!text) return;
+          let v;
+          try {
+            v = JSON.parse(text);
+          } catch (e) {
+            unusable = { why: 'not JSON' };
+            return;
+          }
+          const state = restore(v);
+          if (state) s = state;
+          else unusable = { why: 'rejected by migration' };
+        },
+        (err) => {
+          unusable = { why: 'unreadable: ' + (err && err.message ? err.message : String(err)) };
+        }
+      );
+  }
+
+  // ---------------------------------------------------------------------------
+  // Activity feed
+  // ---------------------------------------------------------------------------
+
+  function feed(keys, clicks, meters) {
+    if (!(keys + clicks + meters > 0)) return;
+    pend.keys += keys;
+    pend.clicks += clicks;
+    pend.meters += meters;
+    lastAct = now();
+    if (keys > 0) repairPulse = 4;
+  }
+
+  function snapshot() {
+    const out = {};
+    for (const id of Object.keys(s.buildings)) out[id] = { lvl: s.buildings[id].lvl, cond: s.buildings[id].cond };
+    return out;
+  }
+
+  function flush() {
+    const t = now();
+    const idle = !(pend.keys + pend.clicks + pend.meters > 0);
+    if (idle && t - lastAct > QUIET_MS) return;
+    const before = snapshot();
+    const effBefore = s.totals.eff;
+    const inp = pend;
+    pend = { keys: 0, clicks: 0, meters: 0 };
+    handle(F.input(s, inp, t), before);
+    if (typeof root.expTyped === 'function') root.expTyped(s.totals.eff - effBefore);
+  }
+
+  // ---------------------------------------------------------------------------
+  // Events
+  // ---------------------------------------------------------------------------
+
+  function addLog(icon, text, cls) {
+    const d = new Date(now());
+    log.unshift({ t: two(d.getHours()) + ':' + two(d.getMinutes()), ic: icon, text, cls: cls || '' });
+    if (log.length > LOG_KEPT) log.length = LOG_KEPT;
+  }
+
+  function toast(icon, text, cls, long) {
+    toasts.push({ icon, text, cls: cls || '', long: !!long });
+  }
+
+  function logAndToast(icon, text, cls, long) {
+    addLog(icon, text, cls);
+    toast(icon, text, cls, long);
+  }
+
+  function waveText(e) {
+    let t = (e.frost ? 'Frost King' : e.boss ? 'Boss' : 'Wave') + ' ' + e.n + ' ';
+    t += e.won ? '✓ +' + fmt(e.loot) + '{gold}' : '✗ \u2212' + fmt(e.stolen) + '{gold}';
+    if (e.crown) t += ' +{c-crown}';
+    if (e.gear && e.gear.scrap == null) t += ' +{' + e.gear.icon + '}';
+    if (e.part) t += ' +{' + e.part.icon + '}' + e.part.have + '/' + e.part.need;
+    if (e.boss && e.won) t += ' +{chest}';
+    const fallen = e.fallen || {};
+    const fell = Object.keys(fallen).filter((id) => fallen[id] > 0);
+    if (fell.length) t += ' {skull}' + fell.map((id) => fallen[id] + '{' + id + '}').join('');
+    const hurt = Object.values(e.wounded || {}).reduce((a, b) => a + b, 0);
+    if (hurt > 0) t += ' {heal}' + hurt;
+    if (e.damaged && e.damaged.length) t += ' {damaged}' + e.damaged.map((id) => '{' + id + '}').join('');
+    return t;
+  }
+
+  function tileText(e) {
+    const name = TILE_NAMES[e.tile] || e.tile;
+    if (e.tile === 'vein') return name + ' +2% {gold}';
+    if (e.tile === 'village') return name + ' +3 {troops}';
+    if (e.tile === 'forest') return name + ' +' + fmt(e.gold) + '{gold}';
+    if (e.tile === 'bandits') return name + (e.won ? ' ✓ +' + fmt(e.gold) + '{gold}' : ' ✗');
+    return name;
+  }
+
+  function dayText(d) {
+    let t = 'Yesterday {key}' + fmt(d.keys) + ' {click}' + fmt(d.clicks) + ' {enemy}' + d.won + '/' + d.waves;
+    if (d.repaired > 0) t += ' {repair}' + d.repaired;
+    if (d.relics && d.relics.length) t += ' {relic}' + d.relics.length;
+    return t;
+  }
+
+  function winterText(end) {
+    const d = new Date(end);
+    d.setDate(d.getDate() - 1);
+    return 'Midwinter until ' + d.getDate() + ' ' + MONTHS[d.getMonth()] + ' · daily {gift} · {boss} Frost King 21 Dec';
+  }
+
+  function taskText(e) {
+    let t = 'Daily task done ✓ +' + fmt(e.gold) + '{gold} · ' + e.week + '/7 this week';
+    if (e.week === F.CFG.taskWeek) t += ' · royal chest!';
+    return t;
+  }
+
+  function waveFinds(e) {
+    const g = e.gear;
+    if (g && g.scrap == null && g.r >= 2) {
+      toast(g.icon, g.name + (g.up ? ' ▲' : ''), 'find gear r' + g.r, g.r >= 3);
+    }
+    if (e.part) toast(e.part.icon, e.part.name + ' ' + e.part.have + '/' + e.part.need, 'find gear r4', true);
+  }
+
+  function presentWave(e, before) {
+    const icon = e.frost ? 'frost' : e.boss ? 'boss' : 'enemy';
+    const text = waveText(e);
+    const cls = e.won ? 'won' : 'lost';
+    addLog(icon, text, cls);
+    const fallen = Object.values(e.fallen || {}).reduce((a, b) => a + b, 0);
+    anims.push({ won: e.won, boss: e.boss, frost: e.frost, before, icon, text, cls, long: e.boss, fallen });
+    waveFinds(e);
+  }
+
+  function presentChest(e) {
+    if (e.why === 'winter') {
+      addLog('gift', 'Midwinter gift', 'find');
+      toast('gift', 'Midwinter gift!', 'find');
+      return;
+    }
+    const name = CHEST_NAMES[e.r] || CHEST_NAMES[0];
+    const gold = e.r >= 2;
+    addLog('chest', name, gold ? 'find' : '');
+    if (gold) toast('chest', name + '!', 'find');
+    if (typeof root.chipBump === 'function') root.chipBump();
+  }
+
+  const PRESENTERS = {
+    wave: presentWave,
+    chestGot: presentChest,
+    dupe: (e) => logAndToast('relic', '+' + fmt(e.gold) + '{gold}', 'find'),
+    relic: (e) => logAndToast('relic', e.name, 'find'),
+    tile: (e) => logAndToast(e.tile, tileText(e), 'find'),
+    repaired: (e) => logAndToast('repair', '{' + e.id + '} ✓', ''),
+    winter: (e) => logAndToast('frost', winterText(e.end), 'find', true),
+    ach: (e) => logAndToast('trophy', e.name + ' {' + e.icon + '}', 'find'),
+    task: (e) => logAndToast(TASK_ICONS[e.id] || 'star', taskText(e), 'find', true),
+    tier: (e) => logAndToast('tower', e.name + ' ✓', 'find'),
+    buildday: (e) => logAndToast('days', tierName(e.tier) + ' build day ' + e.have + '/' + e.need + ' ✓', 'find'),
+    day: (e) => {
+      if (e.summary && e.summary.raw >= 1) logAndToast('days', dayText(e.summary), '');
+    },
+  };
+
+  function handle(ev, before) {
+    for (const e of ev || []) {
+      const present = Object.prototype.hasOwnProperty.call(PRESENTERS, e.type) ? PRESENTERS[e.type] : null;
+      if (present) present(e, before);
+    }
+    const trophies = toasts.filter((t) => t.icon === 'trophy');
+    if (trophies.length > 3) {
+      const rest = toasts.filter((t) => t.icon !== 'trophy');
+      toasts.length = 0;
+      toasts.push(...rest, { icon: 'trophy', text: trophies.length + ' achievements', cls: 'find', long: false });
+    }
+  }
+
+  // ---------------------------------------------------------------------------
+  // Window modes
+  // ---------------------------------------------------------------------------
+
+  function bodyClasses(m) {
+    const b = root.document && root.document.body;
+    if (!b) return;
+    b.classList.toggle('overlay', m !== 'full');
+    b.classList.toggle('chest', m === 'chest');
+    b.classList.toggle('cta', m === 'cta');
+  }
+
+  function win(m) {
+    try {
+      host().mode(m);
+    } catch (e) {
+      // the next pull reports whatever mode the host is really in
+    }
+    modeAt = now();
+    bodyClasses(m);
+  }
+
+  const small = () => !!(root.document && root.document.body && root.document.body.classList.contains('overlay'));
+
+  let pulling = false;
+
+  function pull() {
+    if (pulling) return;
+    pulling = true;
+    Promise.resolve()
+      .then(() => host().pull())
+      .then((text) => {
+        const r = JSON.parse(text);
+        feed(r.k, r.c, r.m);
+        if (now() - modeAt < MODE_GUARD_MS) return;
+        if (typeof r.mode === 'string' && r.mode) bodyClasses(r.mode);
+        if (r.mode === 'full' && typeof root.showIntro === 'function') root.showIntro();
+      })
+      .catch(() => {})
+      .then(() => {
+        pulling = false;
+      });
+  }
+
+  // ---------------------------------------------------------------------------
+  // A plain head-up display, log and toast, until the castle view takes over
+  // ---------------------------------------------------------------------------
+
+  const $ = (id) => (root.document ? root.document.getElementById(id) : null);
+
+  function setHTML(el, html) {
+    if (el && el.__html !== html) {
+      el.innerHTML = html;
+      el.__html = html;
+    }
+  }
+
+  function bar(have, need) {
+    const share = need > 0 ? Math.max(0, Math.min(1, have / need)) : 1;
+    return '<span class="bar"><span style="width:' + (100 * share).toFixed(1) + '%"></span></span>';
+  }
+
+  function plainHud() {
+    const p = F.preview(s);
+    const wave = p.armistice ? 'armistice' : 'wave ' + p.wave + ' in ' + fmt(p.left);
+    setHTML(
+      $('hud'),
+      ic('gold') + '<b>' + fmt(s.gold) + '</b> · ' + ic('tower') + esc(tierName(s.tier)) + ' · ' + ic('enemy') + esc(wave) +
+        ' · ' + ic('troops') + fmt(p.troops) + '/' + fmt(p.slots) + (p.flow ? ' · ' + ic('fire') + 'Forge Fire' : '')
+    );
+  }
+
+  function plainPanels() {
+    setHTML(
+      $('log'),
+      log
+        .slice(0, 60)
+        .map((e) => '<li class="' + esc(e.cls) + '"><time>' + esc(e.t) + '</time>' + ic(e.ic) + '<span>' + rich(e.text) + '</span></li>')
+        .join('')
+    );
+  }
+
+  let toastUntil = 0;
+
+  function plainToasts() {
+    const el = $('toast');
+    if (!el) return;
+    const t = Date.now();
+    if (t < toastUntil) return;
+    const next = toasts.shift();
+    if (!next) {
+      el.hidden = true;
+      return;
+    }
+    el.hidden = false;
+    el.className = 'toast ' + next.cls;
+    setHTML(el, ic(next.icon) + '<span>' + rich(next.text) + '</span>');
+    toastUntil = t + (next.long ? 6000 : 3000);
+  }
+
+  const view = (name) => (typeof root[name] === 'function' ? root[name] : null);
+
+  function hud() {
+    const own = view('castleHud');
+    if (own) own();
+    else plainHud();
+  }
+
+  function panels() {
+    const own = view('castlePanels');
+    if (own) own();
+    else {
+      plainPanels();
+      plainToasts();
+    }
+  }
+
+  function draw() {
+    const own = view('draw');
+    if (own) own();
+    if (repairPulse > 0) repairPulse -= 1;
+  }
+
+  function board() {
+    const own = view('board');
+    if (own) own();
+  }
+
+  // ---------------------------------------------------------------------------
+  // Start
+  // ---------------------------------------------------------------------------
+
+  function ready(word) {
+    const h = host();
+    if (h && typeof h.ready === 'function') {
+      try {
+        Promise.resolve(h.ready(word)).catch(() => {});
+      } catch (e) {
+        // the host only logs this
+      }
+    }
+  }
+
+  function call(name, ...args) {
+    const f = view(name);
+    if (f) f(...args);
+  }
+
+  function start() {
+    ready('script');
+    return load().then(() => {
+      handle(F.checkAch(s, now()), snapshot());
+      call('settingsUI');
+      call('buildTrack');
+      call('legend');
+      call('showTab', extra.ui && extra.ui.tab);
+      setInterval(pull, PULL_MS);
+      hud();
+      panels();
+      board();
+      ready('shown');
+      setInterval(() => {
+        flush();
+        hud();
+      }, FLUSH_MS);
+      setInterval(draw, DRAW_MS);
+      setInterval(panels, PANELS_MS);
+      setInterval(save, SAVE_MS);
+      setInterval(board, BOARD_MS);
+      root.addEventListener('pagehide', () => {
+        flush();
+        save();
+      });
+    });
+  }
+
+  const CMApp = {
+    get s() {
+      return s;
+    },
+    $,
+    ic,
+    esc,
+    fmt,
+    pct,
+    bar,
+    now,
+    get ui() {
+      if (!isRecord(extra.ui)) extra.ui = {};
+      return extra.ui;
+    },
+    setHTML,
+    addLog,
+    toasts,
+    save,
+    hud,
+    panels,
+    win,
+    small,
+    rich,
+    tierName,
+    handle,
+    snapshot,
+    get anims() {
+      return anims;
+    },
+    get repairPulse() {
+      return repairPulse;
+    },
+  };
+
+  if (inNode) {
+    // Node loads the driver for its pure helpers and event texts.
+    module.exports = {
+      fmt, pct, esc, rich, tierName, waveText, handle, addLog,
+      get log() {
+        return log;
+      },
+      toasts,
+      anims,
+      reset() {
+        log = [];
+        toasts.length = 0;
+        anims.length = 0;
+      },
+    };
+    return;
+  }
+
+  s = fresh();
+  root.CMApp = CMApp;
+  start();
+})(typeof globalThis !== 'undefined' ? globalThis : this);

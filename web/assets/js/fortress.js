@@ -531,20 +531,23 @@
     return Math.max(base, ramp) * Math.pow(CFG.overCap, over);
   }
 
+  // Building ids are strings; anything else (an array that prints as an id, say) is unknown.
+  const isBuildingId = (id) => typeof id === 'string' && own(CFG.buildings, id);
+
   function buildingCost(s, id) {
-    if (!own(CFG.buildings, id) || !own(s.buildings, id)) return null;
+    if (!isBuildingId(id) || !own(s.buildings, id)) return null;
     const def = CFG.buildings[id];
     return { gold: round(def.gold * levelFactor(s, def, s.buildings[id].lvl) * (1 - relicFx(s, 'build'))) };
   }
 
   function onceOpen(s, id) {
-    if (!own(CFG.buildings, id)) return false;
+    if (!isBuildingId(id)) return false;
     const def = CFG.buildings[id];
     return s.tier >= (def.once ? def.tier : 0);
   }
 
   function canBuild(s, id) {
-    if (!own(CFG.buildings, id) || !own(s.buildings, id)) return false;
+    if (!isBuildingId(id) || !own(s.buildings, id)) return false;
     const b = s.buildings[id];
     if (b.cond > 0) return false;
     if (CFG.buildings[id].once && (b.lvl >= 1 || !onceOpen(s, id))) return false;
@@ -586,7 +589,8 @@
   // Troops and strength
   // ---------------------------------------------------------------------------
 
-  const unitOf = (u) => (typeof u === 'string' ? (own(UNIT_BY_ID, u) ? UNIT_BY_ID[u] : null) : u || null);
+  // A unit given by id or as a row of the unit table; anything else is no unit.
+  const unitOf = (u) => (typeof u === 'string' ? (own(UNIT_BY_ID, u) ? UNIT_BY_ID[u] : null) : CFG.units.includes(u) ? u : null);
 
   function unitCost(s, u) {
     const d = unitOf(u);
@@ -1027,7 +1031,7 @@
   // Gold per day gained by one more level of a building, measured by raising
   // the level (and filling new Barracks slots) and putting everything back.
   function buildGain(s, id) {
-    if (!own(s.buildings, id)) return 0;
+    if (!isBuildingId(id) || !own(s.buildings, id)) return 0;
     const r = dayRate(s);
     const before = dayGold(s, r);
     const b = s.buildings[id];

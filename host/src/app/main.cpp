@@ -1,0 +1,135 @@
+// The program's entry point: the start-up sequence, the UI loop and the end.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/bridge_binding.h"
+#include "app/host_platform.h"
+#include "core/build_info.h"
+#include "core/core_app.h"
+#include "core/data_dir.h"
+#include "core/log.h"
+#include "core/page_server.h"
+#include "core/web_tree.h"
+#include "platform/display_info.h"
+#include "platform/input_source.h"
+#include "platform/message_box.h"
+#include "platform/single_instance.h"
+#include "platform/ui.h"
+#include "platform/web_view.h"
+
+namespace cm {
+
+namespace {
+
+enum class StartMode { Full, Overlay };
+
+enum Exit : int { kExitOk = 0, kExitBindFailed = 1, kExitNoDisplay = 1 };
+
+StartMode startModeFrom(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--overlay") == 0) return StartMode::Overlay;
+  }
+  return StartMode::Full;
+}
+
+const char kServerFailed[] = "Clackmoor could not start its local page server:\n";
+const char kWebViewFailed[] =
+    "Clackmoor needs WebKitGTK to show its window.\n"
+    "It is part of most Linux desktops; if it is missing, install it from\n"
+    "your distribution's packages (Debian: libwebkit2gtk-4.1-0).\n";
+const char kHooksFailed[] = "Clackmoor could not start counting (keyboard/mouse input):\n";
+
+// Starts the input thread with the hotkeys handed to the UI thread and waits
+// for its report; the game runs on without counting when it fails.
+void startCounting(Counter& counter, HostPlatform& platform, Log& log, const std::string& title) {
+  CounterCallbacks callbacks;
+  callbacks.onHotkey = [&platform](std::uint8_t vk) { platform.dispatch([&platform, vk] { platform.hotkey(vk); }); };
+  // onLeftDown, the overlay's expand button, comes with the window modes.
+  Status report = startInputThread(counter, std::move(callbacks)).get();
+  if (report) return;
+  log.line("hooks: " + report.error().message);
+  messageBox(title, kHooksFailed + report.error().message);
+}
+
+int runHost(int argc, char** argv) {
+  const std::string title = cm::title();
+  const StartMode startMode = startModeFrom(argc, argv);
+  if (Status ui = initUi(argc, argv, "clackmoor"); !ui) {
+    messageBox(title, ui.error().message);
+    return kExitNoDisplay;
+  }
+
+  InstanceClaim claim = claimInstance(buildSuffixed("Clackmoor"));
+  if (claim.claim == Claim::HandedOver) return kExitOk;
+  if (claim.claim == Claim::Failed) {
+    // Treated like a second instance, but a person starting it from a terminal learns why.
+    std::fprintf(stderr, "%s: another instance may be running (%s)\n", title.c_str(), claim.error.c_str());
+    return kExitOk;
+  }
+
+  auto dir = dataDirFor(dataEnvFromProcess(), buildKind());
+  if (!dir) {
+    messageBox(title, "Clackmoor could not find a folder for its save:\n" + dir.error().message);
+    return kExitOk;
+  }
+  createDataDir(dir.value());
+  Log& log = hostLog();
+  log.open(dir.value() / "clackmoor.log");
+  log.line("start " + std::string(version()));
+  log.startTiming();
+
+  auto server = PageServer::start(embeddedWebTree());
+  if (!server) {
+    messageBox(title, kServerFailed + server.error().message);
+    return kExitOk;
+  }
+  log.timing("server");
+
+  WebViewOptions options;
+  options.title = title;
+  options.dataDir = dir.value() / "webview";
+  options.log = [&log](const std::string& line) { log.line(line); };
+  auto view = createWebView(options);
+  if (!view) {
+    messageBox(title, kWebViewFailed + view.error().message);
+    return kExitOk;
+  }
+  log.timing("webview");
+
+  // These live until the process ends: the input thread and queued work may
+  // still reach them while the process exits, so they are never destroyed.
+  WebView& window = *view.value().release();
+  auto& platform = *new HostPlatform(window, log);
+  auto& core = *new CoreApp(dir.value(), log, platform);
+  systemDpi();  // read once on the UI thread
+
+  if (Status bound = bindBridge(window, core.bridge, log, dir.value(), traceFromEnvironment()); !bound) {
+    log.line("bind: " + bound.error().message);
+    return kExitBindFailed;
+  }
+  // Until the window modes exist, closing the window ends the program.
+  window.onCloseRequest([&platform] { platform.quit(); });
+  claim.lock->listen([&platform] { platform.dispatch([&platform] { platform.show(); }); });
+
+  startCounting(core.counter, platform, log, title);
+  log.timing("hooks");
+
+  window.navigate("http://" + server.value()->address() + "/app.html");
+  platform.setMode(startMode == StartMode::Overlay ? "overlay" : "full");
+  window.run();
+
+  log.line("quit");
+  // The page saves before it quits: let that write reach the disk.
+  core.saves.waitIdle();
+  claim.lock.reset();
+  return kExitOk;
+}
+
+}  // namespace
+
+}  // namespace cm
+
+int main(int argc, char** argv) { return cm::runHost(argc, argv); }

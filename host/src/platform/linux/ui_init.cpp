@@ -1,0 +1,30 @@
+#include "platform/ui.h"
+
+#include <X11/Xlib.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+// Xlib defines Status as a macro; the host's own Status is meant below.
+#undef Status
+
+namespace cm {
+
+Status initUi(int& argc, char**& argv, const std::string& programName) {
+  // The input thread opens a second Xlib connection; Xlib must know about
+  // threads before any other call in the process.
+  XInitThreads();
+  // Sets WM_CLASS on every window of the program.
+  g_set_prgname(programName.c_str());
+  gdk_set_program_class(programName.c_str());
+  // Counting input and placing the overlay use X11; on Wayland this runs through XWayland.
+  gdk_set_allowed_backends("x11");
+  if (gtk_init_check(&argc, &argv)) return {};
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    return fail("No graphical desktop was found (DISPLAY is not set). Start Clackmoor from a desktop session.");
+  }
+  return fail(std::string("The display \"") + display + "\" could not be opened. Start Clackmoor from a desktop session.");
+}
+
+}  // namespace cm

@@ -1,0 +1,260 @@
+// The input thread on X11: raw XInput2 events of the whole desktop, turned
+// into the counter's keyboard and mouse records.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <gdk/gdk.h>
+#include <poll.h>
+
+// Xlib defines Status as a macro; the host's own Status is meant below.
+#undef Status
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/input_source.h"
+#include "platform/linux/x11_keys.h"
+
+namespace cm {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A cursor read costs a server round trip, so a burst of raw motion (an
+// 8000 Hz mouse) is measured between positions read at most this often.
+constexpr auto kPointerInterval = std::chrono::milliseconds(4);
+
+class XInputReader {
+ public:
+  XInputReader(Display* display, int opcode, Counter& counter)
+      : display_(display), root_(DefaultRootWindow(display)), opcode_(opcode), counter_(counter) {
+    xtestProperty_ = XInternAtom(display_, "XTEST Device", False);
+    readKeymap();
+    readDevices();
+  }
+
+  bool isKeyDown(std::uint8_t vk) {
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    for (int code = 0; code < 256; ++code) {
+      bool down = (static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1;
+      if (down && vkOf_[code] == vk) return true;
+    }
+    return false;
+  }
+
+  [[noreturn]] void run() {
+    for (;;) {
+      if (pendingMotion_ && XPending(display_) == 0) waitOrMeasure();
+      XEvent event;
+      XNextEvent(display_, &event);
+      handle(event);
+    }
+  }
+
+ private:
+  // Sleeps until the next event or until the coalesced motion is due.
+  void waitOrMeasure() {
+    auto due = lastRead_ + kPointerInterval - Clock::now();
+    int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due).count());
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    if (ms <= 0 || ::poll(&fd, 1, ms) == 0) measureMotion();
+  }
+
+  void handle(XEvent& event) {
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      readKeymap();
+      return;
+    }
+    XGenericEventCookie* cookie = &event.xcookie;
+    if (cookie->type != GenericEvent || cookie->extension != opcode_ || !XGetEventData(display_, cookie)) return;
+    if (cookie->evtype == XI_HierarchyChanged) {
+      readDevices();
+    } else {
+      auto* raw = static_cast<XIRawEvent*>(cookie->data);
+      handleRaw(cookie->evtype, raw->detail, sourceOf(raw->sourceid));
+    }
+    XFreeEventData(display_, cookie);
+  }
+
+  void handleRaw(int type, int detail, Source source) {
+    switch (type) {
+      case XI_RawKeyPress:
+      case XI_RawKeyRelease: {
+        KeyRecord key;
+        key.source = source;
+        key.makeCode = static_cast<std::uint16_t>(detail);
+        key.flags = type == XI_RawKeyRelease ? kKeyBreak : 0;
+        key.vkey = detail >= 0 && detail < 256 ? vkOf_[detail] : 0xFF;
+        counter_.keyboard(key);
+        break;
+      }
+      case XI_RawButtonPress:
+        if (std::uint16_t flags = buttonFlag(detail)) {
+          pendingMotion_ = false;
+          readPointer(source, flags);
+        } else {
+          motion(source);  // the wheel only moves the pointer, if anything
+        }
+        break;
+      case XI_RawMotion:
+        motion(source);
+        break;
+    }
+  }
+
+  static std::uint16_t buttonFlag(int button) {
+    switch (button) {
+      case 1: return kLeftDown;
+      case 2: return kMiddleDown;
+      case 3: return kRightDown;
+      case 8: return kButton4Down;
+      case 9: return kButton5Down;
+      default: return 0;  // 4 to 7 are the wheel
+    }
+  }
+
+  void motion(Source source) {
+    if (pendingMotion_ && pendingSource_ != source) measureMotion();
+    pendingMotion_ = true;
+    pendingSource_ = source;
+    if (Clock::now() - lastRead_ >= kPointerInterval) measureMotion();
+  }
+
+  void measureMotion() {
+    pendingMotion_ = false;
+    readPointer(pendingSource_, 0);
+  }
+
+  void readPointer(Source source, std::uint16_t buttonFlags) {
+    MouseRecord mouse;
+    mouse.source = source;
+    mouse.buttonFlags = buttonFlags;
+    Window rootBack = 0, child = 0;
+    int x = 0, y = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(display_, root_, &rootBack, &child, &x, &y, &winX, &winY, &mask)) mouse.cursor = Point{x, y};
+    lastRead_ = Clock::now();
+    counter_.mouse(mouse);
+  }
+
+  Source sourceOf(int device) {
+    if (device < 0 || device >= static_cast<int>(xtest_.size())) readDevices();
+    if (device < 0 || device >= static_cast<int>(xtest_.size())) return Source::Device;
+    return xtest_[device] ? Source::Synthetic : Source::Device;
+  }
+
+  // Marks the devices through which software injects input (XTEST).
+  void readDevices() {
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
+    std::vector<bool> xtest;
+    for (int i = 0; i < count; ++i) {
+      int id = devices[i].deviceid;
+      if (id < 0 || id > 0xFFFF) continue;
+      if (id >= static_cast<int>(xtest.size())) xtest.resize(static_cast<std::size_t>(id) + 1, false);
+      xtest[id] = isXtest(id);
+    }
+    if (devices) XIFreeDeviceInfo(devices);
+    xtest_ = std::move(xtest);
+  }
+
+  bool isXtest(int device) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool xtest = XIGetProperty(display_, device, xtestProperty_, 0, 1, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success &&
+                 items > 0 && format == 8 && data[0] != 0;
+    if (data) XFree(data);
+    return xtest;
+  }
+
+  void readKeymap() {
+    vkOf_.fill(0xFF);
+    int first = 0, last = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    int perCode = 0;
+    KeySym* syms = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    if (syms == nullptr) return;
+    for (int code = first; code <= last && code < 256; ++code) {
+      KeySym sym = perCode > 0 ? syms[(code - first) * perCode] : NoSymbol;
+      vkOf_[code] = virtualKeyFor(sym, static_cast<unsigned>(code));
+    }
+    XFree(syms);
+  }
+
+  Display* display_;
+  Window root_;
+  int opcode_;
+  Counter& counter_;
+  Atom xtestProperty_ = None;
+  std::array<std::uint8_t, 256> vkOf_{};
+  std::vector<bool> xtest_;
+  bool pendingMotion_ = false;
+  Source pendingSource_ = Source::Device;
+  Clock::time_point lastRead_{};
+};
+
+Result<int> selectRawEvents(Display* display) {
+  int opcode = 0, event = 0, error = 0;
+  if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) {
+    return fail("the X server has no XInput extension");
+  }
+  // From 2.1 on, raw events arrive even while another client holds a grab.
+  int major = 2, minor = 2;
+  if (XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1)) {
+    return fail("the X server offers XInput " + std::to_string(major) + "." + std::to_string(minor) +
+                ", raw input needs 2.1");
+  }
+  Window root = DefaultRootWindow(display);
+  unsigned char raw[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(raw, XI_RawKeyPress);
+  XISetMask(raw, XI_RawKeyRelease);
+  XISetMask(raw, XI_RawButtonPress);
+  XISetMask(raw, XI_RawMotion);
+  unsigned char hierarchy[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(hierarchy, XI_HierarchyChanged);
+  // Master devices only: selecting all devices would deliver every event twice.
+  XIEventMask masks[] = {{XIAllMasterDevices, sizeof raw, raw}, {XIAllDevices, sizeof hierarchy, hierarchy}};
+  if (XISelectEvents(display, root, masks, 2) != Success) return fail("cannot select raw input events");
+  XSync(display, False);
+  return opcode;
+}
+
+}  // namespace
+
+std::future<Status> startInputThread(Counter& counter, CounterCallbacks callbacks) {
+  auto report = std::make_shared<std::promise<Status>>();
+  std::future<Status> future = report->get_future();
+  GdkDisplay* gdk = gdk_display_get_default();
+  std::string name = gdk ? gdk_display_get_name(gdk) : "";
+  std::thread([&counter, callbacks = std::move(callbacks), report, name]() mutable {
+    Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (display == nullptr) {
+      report->set_value(fail("cannot open the display \"" + name + "\" for reading input"));
+      return;
+    }
+    auto opcode = selectRawEvents(display);
+    if (!opcode) {
+      XCloseDisplay(display);
+      report->set_value(opcode.error());
+      return;
+    }
+    XInputReader reader(display, opcode.value(), counter);
+    callbacks.isKeyDown = [&reader](std::uint8_t vk) { return reader.isKeyDown(vk); };
+    counter.setCallbacks(std::move(callbacks));
+    report->set_value(Status{});
+    reader.run();
+  }).detach();
+  return future;
+}
+
+}  // namespace cm

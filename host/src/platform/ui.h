@@ -1,0 +1,13 @@
+#pragma once
+// Binds the calling thread as the UI thread and connects to the desktop.
+#include <string>
+
+#include "core/result.h"
+
+namespace cm {
+
+// Must run first on the program's main thread. Fails with a text a person can
+// act on when there is no desktop to show the window on.
+Status initUi(int& argc, char**& argv, const std::string& programName);
+
+}  // namespace cm

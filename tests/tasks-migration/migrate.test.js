@@ -81,6 +81,15 @@ test('unusable states are rejected with null and left exactly as loaded', () => 
     ['no week', without('week')],
     ['no settings', without('settings')],
     ['wave is a list', Object.assign(fresh(), { wave: [] })],
+    // read by the gift chests, the new Champion and the task draw that the upgrade may add
+    ['no relics, a chest to queue', (() => { const s = without('relics'); delete s.chest.queue; return s; })()],
+    ['no troops, a Champion to make', (() => { const s = without('troops'); delete s.hero; return s; })()],
+    ['no wounded, old curios to turn into chests', (() => { const s = without('wounded'); s.curios = { old: 2 }; return s; })()],
+    ['no days, a task to draw', (() => { const s = without('days'); delete s.today.task; return s; })()],
+    ['no relics', without('relics')],
+    ['no troops', without('troops')],
+    ['no wounded', without('wounded')],
+    ['no days', without('days')],
     ['no ach and no totals', (() => { const s = without('ach'); delete s.totals; return s; })()],
     ['hero without eq', (() => { const s = fresh(); delete s.hero.eq; return s; })()],
     ['hero without bag', (() => { const s = fresh(); delete s.hero.bag; return s; })()],
@@ -107,7 +116,11 @@ test('unusable states are rejected with null and left exactly as loaded', () => 
   ];
   for (const [name, s] of rows) {
     const before = JSON.stringify(s);
-    assert.equal(F.migrate(s, NOW), null, name);
+    let out;
+    assert.doesNotThrow(() => {
+      out = F.migrate(s, NOW);
+    }, name);
+    assert.equal(out, null, name);
     assert.equal(JSON.stringify(s), before, `${name}: the state was changed`);
   }
 });

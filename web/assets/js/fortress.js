@@ -1882,6 +1882,8 @@
   function migratable(s) {
     if (!isRecord(s) || (s.v !== 1 && s.v !== VERSION)) return false;
     for (const key of ['wave', 'chest', 'buildings', 'week', 'settings']) if (!isRecord(s[key])) return false;
+    // Queued gift chests and a new Champion read the relics and troops, a task draw the day history.
+    if (!Array.isArray(s.relics) || !isRecord(s.troops) || !Array.isArray(s.wounded) || !Array.isArray(s.days)) return false;
     if (!isRecord(s.ach) && !isRecord(s.totals)) return false;
     if (s.hero != null) {
       const h = s.hero;

@@ -391,3 +391,29 @@ test('a call without counts decays the typing rate and earns nothing', () => {
   assert.equal(s.gold, 0);
   assert.equal(s.wave.progress, 10);
 });
+
+test('a ruined building takes 2400 effective keys at half share', () => {
+  const { s, now } = after(120);
+  s.buildings.forge = { lvl: 1, cond: 2, repair: 1200, repairMax: 1200 };
+  s.rested = 15000;
+  // 1200 raw keys in a fresh minute: 600 + 300 effective, doubled by the pool: 1800.
+  F.input(s, { keys: 1200 }, now);
+  assertNear(s.buildings.forge.repair, 1200 - 900, 'half of 1800 effective keys');
+  assert.equal(s.buildings.forge.cond, 2);
+  F.input(s, { keys: 1200 }, now + 60000);
+  assert.equal(s.buildings.forge.cond, 0, 'the remaining 300 points are covered');
+  assert.equal(s.totals.repaired, 1);
+});
+
+test('days roll over once per local day across the clock changes', () => {
+  for (const [from, to] of [[at(2026, 3, 27, 12), at(2026, 3, 31, 12)], [at(2026, 10, 23, 12), at(2026, 10, 27, 12)]]) {
+    const s = fresh(from);
+    const keys = [];
+    for (let now = from + 1800000; now <= to; now += 1800000) {
+      for (const e of F.input(s, { keys: 1 }, now)) if (e.type === 'day') keys.push(e.summary.key);
+    }
+    const d = new Date(from);
+    const want = [0, 1, 2, 3].map((i) => F.dayKey(new Date(d.getFullYear(), d.getMonth(), d.getDate() + i, 12).getTime()));
+    assert.deepEqual(keys, want);
+  }
+});

@@ -297,9 +297,16 @@ test('a boss win: boss chest, gear, counters and a strike', () => {
   const K = F.power(s, true);
   const base = F.waveStrength(s, 10);
   s.rng = findRng((r) => r[1] < F.winChance(base * (0.85 + 0.3 * r[0]), K), 2);
+  const r = upcoming(s, 3);
+  const W = base * (0.85 + 0.3 * r[0]);
+  // A boss doubles the fallen share: at close 1 that is 0.16, 25.6 militia of 100.
+  const share = Math.min(0.3, 2 * Math.min(0.15, 0.02 + 0.06 * (W / K) ** 2));
+  assert.ok(near(F._fallenShare(s, true, true, (W / K) ** 2), share));
+  const fallen = lossOf(100, share, 'militia', r[2]);
   const ev = [];
   F.fight(s, ev);
   const e = ev[ev.length - 1];
+  assert.deepEqual(e.fallen, fallen ? { militia: fallen } : {});
   assert.equal(e.boss, true);
   assert.equal(e.won, true);
   assert.ok(e.gear && e.gear.k === 'gear', 'a boss always brings gear');

@@ -345,3 +345,26 @@ test('scrapGear and scrapJunk', () => {
   assert.equal(F.scrapGear(s, 1), 0);
   assert.equal(s.gold, 240);
 });
+
+test('gearValue: capped power plus 2 % of full power, legendaries × 1.5, set pieces by slots owned', () => {
+  const rows = [
+    // [tier, piece, worn and bagged pieces besides it, value]
+    [0, item('helm', 0, 10), [], 7 * 1.02],
+    [0, item('helm', 2, 10), [], 8.5 + 0.2],
+    [3, item('weapon', 4, 10, 1.1, { leg: 'stormfury' }), [], (16.5 + 0.33) * 1.5],
+    [0, item('helm', 3, 10, 1, { set: 'wolf' }), [], (8.5 + 0.24) * 1.1],
+    [0, item('helm', 3, 10, 1, { set: 'wolf' }), [item('armor', 3, 1, 1, { set: 'wolf' })], (8.5 + 0.24) * 1.2],
+    [0, item('helm', 3, 10, 1, { set: 'wolf' }), [item('armor', 3, 1, 1, { set: 'wolf' }), item('armor', 3, 2, 1, { set: 'wolf' })], (8.5 + 0.24) * 1.2],
+    [0, item('helm', 3, 10, 1, { set: 'wolf' }), [item('weapon', 3, 1, 1, { set: 'dragon' })], (8.5 + 0.24) * 1.1],
+  ];
+  for (const [tier, it, others, value] of rows) {
+    const s = withTier(tier);
+    s.hero.bag.push(...others);
+    assert.ok(near(F.gearValue(s, it), value), `${F.gearName(it)} with ${others.length}`);
+  }
+  assert.equal(F.gearValue(withTier(0), null), 0);
+  // a worn set piece counts its own slot
+  const s = withTier(0);
+  s.hero.eq.helm = item('helm', 3, 10, 1, { set: 'wolf' });
+  assert.ok(near(F.gearValue(s, s.hero.eq.helm), (8.5 + 0.24) * 1.2));
+});

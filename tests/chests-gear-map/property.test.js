@@ -1,7 +1,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F } = require('./helpers.js');
 const { mulberry, randomState, assertPlain, randomOp } = require('./random.js');
 
 test('random player operations and inputs never throw and keep the state sound', () => {

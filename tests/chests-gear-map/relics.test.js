@@ -128,3 +128,24 @@ test('giveRelic picks among the missing relics in table order', () => {
   assert.equal(ev[0].id, x < 0.5 ? 'keystone' : 'first-key');
   assert.equal(ev[0].name, x < 0.5 ? 'Keystone' : 'The First Key');
 });
+
+test('with all relics owned a chest relic hit yields a gold item and no event', () => {
+  const s = fresh();
+  s.relics = ALL.slice();
+  s.chest.queue = [{ r: 3, why: 'boss', g: 1, lv: 1 }];
+  for (let r = 1; ; r++) {
+    const probe = { rng: r };
+    for (let i = 0; i < 8; i++) F.rand(probe);
+    if (F.rand(probe) < 0.7) {
+      s.rng = r;
+      break;
+    }
+  }
+  const res = F.openChest(s, 0);
+  const golds = res.items.filter((x) => x.k === 'gold');
+  assert.equal(golds.length, 5, 'four rolls and the relic');
+  assert.deepEqual(golds[4], { k: 'gold', n: 1150 });
+  assert.equal(res.items.some((x) => x.k === 'relic'), false);
+  assert.equal(s.relics.length, 24);
+  assert.equal(s.gold, golds.reduce((a, x) => a + x.n, 0));
+});

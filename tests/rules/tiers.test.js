@@ -28,8 +28,7 @@ test('the tier table', () => {
   ]);
 });
 
-test('building prices within the cap do not depend on the tier', () => {
-  const table = [
+const PRICE_TABLE = [
     [1, 100, 150, 200, 300],
     [2, 275, 413, 550, 825],
     [5, 844, 1266, 1688, 2532],
@@ -42,9 +41,11 @@ test('building prices within the cap do not depend on the tier', () => {
     [24, 157784, 52595, 52595, 63114],
     [25, 205119, 68373, 68373, 82048],
     [30, 362903, 120968, 137947, 206920],
-  ];
+];
+
+test('building prices within the cap do not depend on the tier', () => {
   const s = fresh();
-  for (const [lvl, ...want] of table) {
+  for (const [lvl, ...want] of PRICE_TABLE) {
     for (let t = 0; t < F.CFG.tiers.length; t++) {
       if (F.CFG.tiers[t].cap < lvl) continue;
       s.tier = t;
@@ -82,6 +83,22 @@ test('the three building relics take 18 % off every price', () => {
   assert.equal(F.buildingCost(s, 'market').gold, 1942); // 2110.35 x 0.92 = 1941.5
   s.relics = [];
   assert.equal(F.buildingCost(s, 'market').gold, 2110);
+});
+
+test('with the three building relics every price of the table is 18 % lower, rounded once', () => {
+  const s = fresh();
+  s.tier = 7;
+  s.relics = BUILD_RELICS.slice();
+  for (const [lvl, ...plain] of PRICE_TABLE) {
+    prices(s, lvl).forEach((p, i) => {
+      // The table price is itself rounded, so the discounted one lies within a coin of 82 % of it.
+      assert.ok(Math.abs(p - 0.82 * plain[i]) < 0.92, `${LEVELED[i]} level ${lvl}: ${p}`);
+      assert.ok(Number.isInteger(p));
+    });
+  }
+  s.tier = 0;
+  const over = prices(s, 7);
+  [5126, 7689, 10252, 15378].forEach((p, i) => assert.ok(Math.abs(over[i] - 0.82 * p) < 0.92, LEVELED[i]));
 });
 
 test('one-off buildings cost their base gold, open at their tier, and are built once', () => {

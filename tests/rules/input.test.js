@@ -417,3 +417,20 @@ test('days roll over once per local day across the clock changes', () => {
     assert.deepEqual(keys, want);
   }
 });
+
+test('events of one call come in their fixed order', () => {
+  const { findRng } = require('./support.js');
+  const s = fresh(at(2026, 11, 30, 12));
+  s.build = { tier: 1, days: 0 };
+  s.today.raw = 2500; // a finished day not yet credited
+  s.rested = 14000;
+  setLevels(s, { market: 1, wall: 1, forge: 1 });
+  Object.assign(s.buildings.market, { cond: 1, repair: 10, repairMax: 400 });
+  s.rng = findRng((r) => r[2] >= 0.05, 3); // wave 1 (3000 effective actions on the way) brings no loot chest
+  const ev = F.input(s, { keys: 2400 }, at(2026, 12, 1, 10));
+  const types = ev.map((e) => e.type + (e.type === 'ach' ? ':' + e.id : e.type === 'chestGot' ? ':' + e.why : ''));
+  assert.deepEqual(types.slice(0, 7), ['buildday', 'day', 'winter', 'ach:rested', 'repaired', 'wave', 'tier']);
+  assert.equal(types[7], 'chestGot:winter', 'the Midwinter gift after the build day');
+  assert.ok(types.slice(8).every((t) => t === 'task' || t.startsWith('ach:') || t === 'chestGot:task'), types.join());
+  assert.equal(s.tier, 1);
+});

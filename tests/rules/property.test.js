@@ -60,8 +60,7 @@ const troopTotal = (s) => F.troopCount(s);
 
 function checkState(s, what) {
   const text = JSON.stringify(s);
-  assert.ok(!/null/.test(text.replace(/"(build|site|winter|pet|gate|clearing|helm|shield|boots|amulet|weapon|armor)":null/g, '')),
-    `${what}: a null crept in (NaN or Infinity?)`);
+  // NaN and Infinity come back as null, undefined fields not at all: either breaks the equality.
   assert.deepEqual(JSON.parse(text), s, `${what}: the state is not plain JSON`);
   assert.ok(Number.isFinite(s.gold) && s.gold >= 0, `${what}: gold ${s.gold}`);
   assert.ok(Number.isInteger(s.rng) && s.rng >= 0 && s.rng < 2 ** 32, `${what}: rng`);

@@ -112,6 +112,7 @@ int runHost(int argc, char** argv) {
   }
   // Until the window modes exist, closing the window ends the program.
   window.onCloseRequest([&platform] { platform.quit(); });
+  onEndRequest([&platform] { platform.quit(); });
   claim.lock->listen([&platform] { platform.dispatch([&platform] { platform.show(); }); });
 
   startCounting(core.counter, platform, log, title);

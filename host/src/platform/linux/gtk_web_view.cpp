@@ -125,7 +125,7 @@ class GtkWebView final : public WebView {
     // Idle sources of one priority run in the order they were added.
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
-        +[](gpointer data) {
+        +[](gpointer data) -> gboolean {
           (*static_cast<std::function<void()>*>(data))();
           return G_SOURCE_REMOVE;
         },

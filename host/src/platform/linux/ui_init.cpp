@@ -1,8 +1,10 @@
 #include "platform/ui.h"
 
 #include <X11/Xlib.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdlib>
 
 // Xlib defines Status as a macro; the host's own Status is meant below.
@@ -16,15 +18,30 @@ Status initUi(int& argc, char**& argv, const std::string& programName) {
   XInitThreads();
   // Sets WM_CLASS on every window of the program.
   g_set_prgname(programName.c_str());
-  gdk_set_program_class(programName.c_str());
   // Counting input and placing the overlay use X11; on Wayland this runs through XWayland.
   gdk_set_allowed_backends("x11");
-  if (gtk_init_check(&argc, &argv)) return {};
+  if (gtk_init_check(&argc, &argv)) {
+    gdk_set_program_class(programName.c_str());
+    return {};
+  }
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
     return fail("No graphical desktop was found (DISPLAY is not set). Start Clackmoor from a desktop session.");
   }
   return fail(std::string("The display \"") + display + "\" could not be opened. Start Clackmoor from a desktop session.");
+}
+
+void onEndRequest(std::function<void()> fn) {
+  auto* shared = new std::function<void()>(std::move(fn));  // kept for the life of the process
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        +[](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_CONTINUE;
+        },
+        shared);
+  }
 }
 
 }  // namespace cm

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# End-to-end run of the real clackmoor program on a private X server (Xvfb with
+# openbox): start-up and its log, the hand-over of a second start, counting of
+# real device input through a nested Xephyr, and XTEST input counting nothing.
+# Builds nothing: tools/test-host.sh builds build/host first. CLACKMOOR_BIN
+# picks another binary. Needs no display of its own; prints a pass/fail summary
+# and exits non-zero when a check fails.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/tests/e2e/lib.sh"
+
+bin="${CLACKMOOR_BIN:-$(find_binary "$root/build/host")}"
+[[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
+need_tools Xvfb openbox Xephyr xdotool xprop
+start_private_desktop
+
+# --- the game on the outer display ----------------------------------------
+game_env outer
+start_game outer "$DISPLAY_OUTER"
+log_outer="$(game_log outer)"
+if wait_for_line "$log_outer" ' page shown +' 60; then pass "page shown within 60 s"; else fail "no \"page shown\" line within 60 s"; fi
+check_start_lines "$log_outer"
+
+title="$(window_title "$DISPLAY_OUTER")"
+if [[ "$title" == Clackmoor* ]]; then pass "window of class clackmoor titled \"$title\""; else fail "no window of class clackmoor with the title (got \"$title\")"; fi
+
+lines_before=$(wc -l <"$log_outer")
+second_status=0
+run_game_once outer "$DISPLAY_OUTER" || second_status=$?
+if [[ $second_status -eq 0 ]]; then pass "second start exits 0"; else fail "second start exited $second_status"; fi
+if kill -0 "$(game_pid outer)" 2>/dev/null; then pass "first instance still runs"; else fail "first instance is gone"; fi
+if [[ $(wc -l <"$log_outer") -ge $lines_before ]] && head -1 "$log_outer" | grep -q ' start '; then
+  pass "second start left the running log alone"
+else
+  fail "second start touched the log"
+fi
+
+# XTEST input on the game's own display is software input: nothing counts.
+pulls_before=$(count_pulls "$log_outer")
+DISPLAY=$DISPLAY_OUTER xdotool mousemove 300 300 key a b c mousemove_relative 40 40 click 1 click 3
+sleep 1.5
+if [[ $(count_pulls "$log_outer") -eq $pulls_before ]]; then pass "XTEST input on the outer display counts nothing"; else fail "XTEST input was counted: $(pulls_after "$log_outer" "$pulls_before")"; fi
+
+stop_game outer
+if grep -q ' quit$' "$log_outer"; then pass "asked to end: logs \"quit\""; else fail "no \"quit\" line after SIGTERM"; fi
+if [[ "$(game_status outer)" == 0 ]]; then pass "exit status 0 after quit"; else fail "exit status $(game_status outer) after quit"; fi
+
+# --- the game inside Xephyr, driven like a real keyboard and mouse ----------
+start_nested_display
+game_env nested
+start_game nested "$DISPLAY_NESTED"
+log_nested="$(game_log nested)"
+if wait_for_line "$log_nested" ' page shown +' 60; then pass "nested: page shown"; else fail "nested: no \"page shown\" line"; fi
+
+pulls_before=$(count_pulls "$log_nested")
+DISPLAY=$DISPLAY_NESTED xdotool mousemove 100 100 key x y z mousemove_relative 50 50 click 1
+sleep 1.5
+if [[ $(count_pulls "$log_nested") -eq $pulls_before ]]; then pass "nested: XTEST input on the game's display counts nothing"; else fail "nested: XTEST input was counted: $(pulls_after "$log_nested" "$pulls_before")"; fi
+
+pulls_before=$(count_pulls "$log_nested")
+drive_xephyr_window keys "a b c d e" clicks 2 moves 6
+sleep 1.5
+totals="$(sum_pulls "$log_nested" "$pulls_before")"
+read -r keys clicks metres <<<"$totals"
+if [[ "$keys" == 5 ]]; then pass "nested: 5 real key presses reach the page as k=5"; else fail "nested: expected k=5 from 5 key presses, got k=$keys"; fi
+if [[ "$clicks" == 2 ]]; then pass "nested: 2 real clicks reach the page as c=2"; else fail "nested: expected c=2 from 2 clicks, got c=$clicks"; fi
+if awk -v m="$metres" 'BEGIN { exit !(m > 0) }'; then pass "nested: mouse travel reaches the page (m=$metres)"; else fail "nested: no mouse travel counted (m=$metres)"; fi
+
+drive_xephyr_window hotkey ctrl+alt+f
+if wait_for_line "$log_nested" ' Strg+Alt+F' 5; then pass "nested: Ctrl+Alt+F is seen as the hotkey"; else fail "nested: Ctrl+Alt+F not logged"; fi
+
+stop_game nested
+if [[ "$(game_status nested)" == 0 ]]; then pass "nested: exit status 0 after quit"; else fail "nested: exit status $(game_status nested) after quit"; fi
+
+summary

@@ -1,0 +1,204 @@
+#include "core/page_server.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "raw_http.h"
+
+namespace cm {
+namespace {
+
+using test::rawGet;
+using test::rawRequest;
+
+const WebFile kTree[] = {
+    {"/app.html", "<!doctype html><title>page</title>"},
+    {"/app.js", "console.log('driver');"},
+    {"/app.css", "body{}"},
+    {"/assets/css/main.css", "main{}"},
+    {"/assets/fonts/jetbrains-mono-latin-400-normal.woff2", std::string_view("wOF2\0\1", 6)},
+    {"/assets/fonts/OFL.txt", "SIL Open Font License"},
+    {"/assets/js/fortress.js", "var Fortress = {};"},
+};
+
+int portOf(const PageServer& server) {
+  std::string address = server.address();
+  return std::stoi(address.substr(address.rfind(':') + 1));
+}
+
+TEST(ResolveTarget, OnlyExactTreePathsResolve) {
+  struct Row {
+    std::string target;
+    const char* path;  // nullptr: must not resolve
+  };
+  const std::vector<Row> rows = {
+      {"/app.html", "/app.html"},
+      {"/app.js?v=3", "/app.js"},
+      {"/assets/js/fortress.js", "/assets/js/fortress.js"},
+      {"/assets/js/fortress%2ejs", "/assets/js/fortress.js"},
+      {"/", nullptr},
+      {"", nullptr},
+      {"app.html", nullptr},
+      {"/assets", nullptr},
+      {"/assets/", nullptr},
+      {"/assets/js/", nullptr},
+      {"/APP.HTML", nullptr},
+      {"//app.html", nullptr},
+      {"/assets//js/fortress.js", nullptr},
+      {"/./app.html", nullptr},
+      {"/assets/../app.html", nullptr},
+      {"/assets/css/../../app.html", nullptr},
+      {"/../etc/passwd", nullptr},
+      {"/%2e%2e/etc/passwd", nullptr},
+      {"/assets/%2E%2E/app.html", nullptr},
+      {"/assets/.%2e/app.html", nullptr},
+      {"/assets%2fjs%2ffortress.js", nullptr},
+      {"/assets%2Fjs/fortress.js", nullptr},
+      {"/assets\\js\\fortress.js", nullptr},
+      {"/assets%5cjs%5cfortress.js", nullptr},
+      {"/..\\app.html", nullptr},
+      {std::string("/app.html\0.txt", 14), nullptr},
+      {"/app.html%00.txt", nullptr},
+      {"/app.html%00", nullptr},
+      {"/app.html%", nullptr},
+      {"/app.html%2", nullptr},
+      {"/app.html%zz", nullptr},
+      {"/app.html%0a", nullptr},
+      {"/" + std::string(5000, 'a'), nullptr},
+      {"/assets/" + std::string(2000, '.') + "/app.html", nullptr},
+      {"http://127.0.0.1/app.html", nullptr},
+  };
+  for (const Row& row : rows) {
+    const WebFile* file = resolveTarget(kTree, row.target);
+    if (!row.path) {
+      EXPECT_EQ(file, nullptr) << row.target.substr(0, 60);
+    } else {
+      ASSERT_NE(file, nullptr) << row.target;
+      EXPECT_EQ(file->path, row.path);
+    }
+  }
+}
+
+TEST(ContentType, MatchesTheExtension) {
+  EXPECT_EQ(contentTypeFor("/app.html"), "text/html; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("/app.css"), "text/css; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("/app.js"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("/a/b.woff2"), "font/woff2");
+  EXPECT_EQ(contentTypeFor("/assets/fonts/OFL.txt"), "text/plain; charset=utf-8");
+  EXPECT_EQ(contentTypeFor("/noextension"), "application/octet-stream");
+}
+
+TEST(EmbeddedTree, CarriesThePageFilesUnderTheirUrlPaths) {
+  auto tree = embeddedWebTree();
+  ASSERT_FALSE(tree.empty());
+  const WebFile* rules = resolveTarget(tree, "/assets/js/fortress.js");
+  ASSERT_NE(rules, nullptr);
+  EXPECT_FALSE(rules->bytes.empty());
+  for (const WebFile& file : tree) EXPECT_EQ(file.path.front(), '/') << file.path;
+}
+
+class PageServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = PageServer::start(kTree);
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    server = std::move(started.value());
+    port = portOf(*server);
+  }
+  std::unique_ptr<PageServer> server;
+  int port = 0;
+};
+
+TEST_F(PageServerTest, ListensOnLoopbackWithASystemChosenPort) {
+  EXPECT_EQ(server->address().rfind("127.0.0.1:", 0), 0u);
+  EXPECT_GT(port, 0);
+  auto second = PageServer::start(kTree);
+  ASSERT_TRUE(second.ok());
+  EXPECT_NE(second.value()->address(), server->address());
+}
+
+TEST_F(PageServerTest, ServesEachFileWithItsTypeAndTheTwoHeaders) {
+  struct Row {
+    const char* path;
+    const char* type;
+  };
+  const Row rows[] = {
+      {"/app.html", "text/html; charset=utf-8"},
+      {"/app.js", "text/javascript; charset=utf-8"},
+      {"/assets/css/main.css", "text/css; charset=utf-8"},
+      {"/assets/fonts/jetbrains-mono-latin-400-normal.woff2", "font/woff2"},
+      {"/assets/fonts/OFL.txt", "text/plain; charset=utf-8"},
+  };
+  for (const Row& row : rows) {
+    test::HttpAnswer answer = rawGet(port, row.path);
+    EXPECT_EQ(answer.status, 200) << row.path;
+    EXPECT_EQ(answer.header("Content-Type"), row.type) << row.path;
+    EXPECT_EQ(answer.header("Cache-Control"), "no-store") << row.path;
+    EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff") << row.path;
+    EXPECT_EQ(answer.body, resolveTarget(kTree, row.path)->bytes) << row.path;
+  }
+}
+
+TEST_F(PageServerTest, HeadAnswersWithoutABody) {
+  test::HttpAnswer answer = rawGet(port, "/app.js", "HEAD");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.header("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(answer.body, "");
+}
+
+TEST_F(PageServerTest, OtherMethodsAreRefused) {
+  for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
+    test::HttpAnswer answer = rawRequest(
+        port, std::string(method) + " /app.html HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi");
+    EXPECT_EQ(answer.status, 405) << method;
+    EXPECT_EQ(answer.header("Allow"), "GET, HEAD") << method;
+    EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff") << method;
+    EXPECT_EQ(answer.body.find("doctype"), std::string::npos) << method;
+  }
+}
+
+TEST_F(PageServerTest, PathsOutsideTheTreeAnswer404AndNoFileBytes) {
+  const std::vector<std::string> targets = {
+      "/",
+      "/missing.html",
+      "/assets/",
+      "/../../../../etc/passwd",
+      "/assets/../app.html",
+      "/%2e%2e/%2e%2e/etc/passwd",
+      "/assets/%2e%2e/app.html",
+      "/assets%2fjs%2ffortress.js",
+      "/assets%2Fcss%2Fmain.css",
+      "/..%2f..%2fetc%2fpasswd",
+      "/assets\\css\\main.css",
+      "/..\\..\\etc\\passwd",
+      "/app.html%00",
+      "/app.html%00.txt",
+      "/" + std::string(4000, 'a'),
+      "/assets/" + std::string(6000, 'b') + "/../../app.html",
+  };
+  for (const std::string& target : targets) {
+    test::HttpAnswer answer = rawGet(port, target);
+    EXPECT_EQ(answer.status, 404) << target.substr(0, 60);
+    EXPECT_EQ(answer.header("Cache-Control"), "no-store");
+    EXPECT_EQ(answer.body.find("root:"), std::string::npos);
+    for (const WebFile& file : kTree) EXPECT_EQ(answer.body.find(file.bytes), std::string::npos) << target.substr(0, 60);
+  }
+}
+
+TEST_F(PageServerTest, ARawNulInTheRequestLineServesNothing) {
+  test::HttpAnswer answer = rawGet(port, std::string("/app.html\0/../etc/passwd", 24));
+  EXPECT_NE(answer.status, 200);
+  EXPECT_EQ(answer.body.find("doctype"), std::string::npos);
+  EXPECT_EQ(answer.body.find("root:"), std::string::npos);
+}
+
+TEST_F(PageServerTest, AnOverlongRequestLineServesNothing) {
+  test::HttpAnswer answer = rawGet(port, "/app.html?" + std::string(20000, 'q'));
+  EXPECT_NE(answer.status, 200);
+  EXPECT_EQ(answer.body.find("doctype"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cm

@@ -1,0 +1,151 @@
+#include "core/save_store.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace cm {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+namespace fs = std::filesystem;
+
+// A JSON string literal of exactly n bytes.
+std::string jsonOfSize(std::size_t n) { return "\"" + std::string(n - 2, 'a') + "\""; }
+
+// Sets the file's modification time to the given number of seconds ago.
+void ageFile(const fs::path& path, long seconds) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  timespec times[2] = {now, now};
+  times[1].tv_sec -= seconds;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct SaveStoreTest : ::testing::Test {
+  TempDir dir;
+  Log log;
+  SaveStore store{dir.path(), log};
+
+  void SetUp() override { ASSERT_TRUE(log.open(dir.path() / "clackmoor.log")); }
+  fs::path file(const char* name) const { return dir.path() / name; }
+  void saveNow(const std::string& text) {
+    ASSERT_TRUE(store.save(text).ok());
+    store.waitIdle();
+  }
+};
+
+TEST(ValidateSave, AcceptsAnyWellFormedJsonValueUpToTheLimit) {
+  struct Row {
+    std::string text;
+    bool ok;
+  };
+  const Row rows[] = {
+      {R"({"state":{},"log":[],"extra":{}})", true},
+      {"null", true},
+      {"42", true},
+      {"  [1, 2]\n", true},
+      {jsonOfSize(kMaxSaveBytes), true},
+      {jsonOfSize(kMaxSaveBytes + 1), false},
+      {"{", false},
+      {"", false},
+      {"{} {}", false},
+      {"{'a':1}", false},
+  };
+  for (const Row& row : rows) {
+    Status status = validateSave(row.text);
+    EXPECT_EQ(status.ok(), row.ok) << row.text.substr(0, 40);
+    if (!status.ok()) EXPECT_EQ(status.error().message, "invalid save");
+  }
+}
+
+TEST_F(SaveStoreTest, ExactlyFourMebibytesIsWrittenOneByteMoreIsRejected) {
+  std::string largest = jsonOfSize(kMaxSaveBytes);
+  saveNow(largest);
+  EXPECT_EQ(readFile(file("save.json")), largest);
+
+  Status rejected = store.save(jsonOfSize(kMaxSaveBytes + 1));
+  ASSERT_FALSE(rejected.ok());
+  EXPECT_EQ(rejected.error().message, "invalid save");
+  store.waitIdle();
+  EXPECT_EQ(readFile(file("save.json")), largest);
+}
+
+TEST_F(SaveStoreTest, LoadTellsNoSaveFromAnUnreadableSave) {
+  Result<std::string> missing = store.load();
+  ASSERT_TRUE(missing.ok());
+  EXPECT_EQ(missing.value(), "");
+
+  saveNow(R"({"a":1})");
+  Result<std::string> loaded = store.load();
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded.value(), R"({"a":1})");
+
+  fs::remove(file("save.json"));
+  fs::create_directory(file("save.json"));  // exists, cannot be read (even as root)
+  Result<std::string> unreadable = store.load();
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_NE(unreadable.error().message.find("save.json"), std::string::npos);
+}
+
+TEST_F(SaveStoreTest, BackupFollowsTheDailyRules) {
+  saveNow("1");
+  EXPECT_FALSE(fs::exists(file("save.json.bak"))) << "the first save has nothing to back up";
+
+  saveNow("2");
+  EXPECT_EQ(readFile(file("save.json.bak")), "1");
+
+  saveNow("3");
+  EXPECT_EQ(readFile(file("save.json.bak")), "1") << "a fresh backup stays";
+
+  ageFile(file("save.json.bak"), 86400 - 60);
+  saveNow("4");
+  EXPECT_EQ(readFile(file("save.json.bak")), "1") << "23 hours 59 minutes is not old enough";
+
+  ageFile(file("save.json.bak"), 86400 + 1);
+  saveNow("5");
+  EXPECT_EQ(readFile(file("save.json.bak")), "4") << "older than a day: refreshed from save.json";
+  EXPECT_EQ(readFile(file("save.json")), "5");
+  EXPECT_FALSE(fs::exists(file("save.json.tmp")));
+}
+
+TEST_F(SaveStoreTest, NewestSaveWinsWhenWritesOverlap) {
+  // Big texts keep each write busy, so later tasks queue on the write lock and
+  // may get it in any order.
+  std::string filler(200 * 1024, 'x');
+  for (int round = 0; round < 5; ++round) {
+    std::string last;
+    for (int i = 0; i < 20; ++i) {
+      last = "[" + std::to_string(round * 100 + i) + ",\"" + filler + "\"]";
+      ASSERT_TRUE(store.save(last).ok());
+    }
+    store.waitIdle();
+    ASSERT_EQ(readFile(file("save.json")), last) << "round " << round;
+  }
+}
+
+TEST_F(SaveStoreTest, AFailedWriteLeavesTheSaveAndLogsIt) {
+  saveNow(R"({"kept":true})");
+  fs::create_directory(file("save.json.tmp"));  // the temporary file cannot be opened
+  saveNow(R"({"kept":false})");
+  EXPECT_EQ(readFile(file("save.json")), R"({"kept":true})");
+  EXPECT_NE(readFile(file("clackmoor.log")).find(" save: open "), std::string::npos);
+}
+
+TEST_F(SaveStoreTest, SaveReturnsBeforeWriting) {
+  // A save to a folder that does not exist fails only in its task, so the call succeeds.
+  SaveStore missing(dir.path() / "missing", log);
+  EXPECT_TRUE(missing.save("{}").ok());
+  missing.waitIdle();
+  EXPECT_NE(readFile(file("clackmoor.log")).find("save: open "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cm

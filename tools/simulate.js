@@ -7,7 +7,6 @@
 const path = require('path');
 const Fortress = require(path.join(__dirname, '..', 'web', 'assets', 'js', 'fortress.js'));
 
-const TICK_MS = 250;
 const MINUTE_MS = 60000;
 const DAY_MS = 86400000;
 const IDLE_TAIL_MS = 60000;
@@ -60,6 +59,9 @@ Options:
   --weekends-off      rest on Saturdays and Sundays
   --policy-every M    the player acts every M simulated minutes and at the
                       end of each active block (default 1)
+  --tick MS           milliseconds between two calls of the rules (default 250,
+                      as the page does); a longer tick that divides a minute
+                      runs faster but only approximates the page's play
   --no-prestige       never found a new keep
   --until-keep        stop at the end of the day the first new keep is
                       founded (--days is then a limit; default limit 3650)
@@ -92,7 +94,7 @@ const NUMBER_OPTS = {
   '--seed': 'seed', '--days': 'days', '--hours': 'hours', '--keys': 'keys',
   '--clicks': 'clicks', '--meters': 'meters', '--start-hour': 'startHour',
   '--break-every': 'breakEvery', '--break': 'breakLen', '--lunch': 'lunch',
-  '--policy-every': 'policyEvery',
+  '--policy-every': 'policyEvery', '--tick': 'tick',
 };
 
 const FLAG_OPTS = {
@@ -105,7 +107,7 @@ const FLAG_OPTS = {
 const NUMBER_LIMITS = {
   seed: [-4294967296, 4294967296], days: [1, 36500], hours: [0, 24], keys: [0, 1200],
   clicks: [0, 1200], meters: [0, 100000], startHour: [0, 23], breakEvery: [0, 1440],
-  breakLen: [0, 1440], lunch: [0, 1440], policyEvery: [1, 1440],
+  breakLen: [0, 1440], lunch: [0, 1440], policyEvery: [1, 1440], tick: [250, 60000],
 };
 
 function parseArgs(argv) {
@@ -127,7 +129,7 @@ function parseArgs(argv) {
 function resolveOptions(given) {
   const profile = given['--profile'] || 'office';
   if (!PRESETS[profile]) throw new Error(`unknown profile ${profile} (office, heavy, light)`);
-  const o = Object.assign({ seed: 1, days: 365, policyEvery: 1, profile }, PRESETS[profile]);
+  const o = Object.assign({ seed: 1, days: 365, policyEvery: 1, tick: 250, profile }, PRESETS[profile]);
   for (const [flag, key] of Object.entries(NUMBER_OPTS)) {
     if (given[flag] === undefined) continue;
     const n = Number(given[flag]);
@@ -138,6 +140,8 @@ function resolveOptions(given) {
     o[key] = n;
   }
   if (given.untilKeep && given['--days'] === undefined) o.days = 3650;
+  if (MINUTE_MS % o.tick !== 0) throw new Error('--tick must divide a minute (250, 500, 1000, ... 60000)');
+  o.policyEvery = Math.round(o.policyEvery);
   for (const key of ['weekends', 'noPrestige', 'untilKeep', 'check', 'quiet', 'help']) {
     if (given[key] !== undefined) o[key] = given[key];
   }
@@ -222,7 +226,7 @@ function minuteMood(rng, mood) {
 function newStats() {
   return {
     day: newDayStats(), tierDays: [], keeps: [], wavesLost: 0, frostTries: 0, frostDay: [],
-    earned: {}, opened: 0, bought: 0, traded: 0, chestGold: 0, relicWhy: {}, bandits: [0, 0],
+    earned: {}, opened: [0, 0, 0, 0], bought: 0, traded: [0, 0, 0, 0], chestGold: 0, relicWhy: {}, bandits: [0, 0],
     forged: [], reforged: 0, tasks: 0, weekChests: 0, winters: [], errors: 0,
   };
 }
@@ -288,7 +292,7 @@ function act(s, now, st, ctx, done, ev = []) {
 function openChests(s, now, st, ctx) {
   while (s.chest.queue.length) {
     const res = Fortress.openChest(s, 0);
-    st.opened += 1;
+    st.opened[res.r] += 1;
     for (const it of res.items) {
       if (it.k === 'gold') st.chestGold += it.n;
       if (it.k === 'relic') st.relicWhy.chest = (st.relicWhy.chest || 0) + 1;
@@ -300,7 +304,7 @@ function openChests(s, now, st, ctx) {
 function tradeDupes(s, now, st, ctx) {
   for (let k = 0; k <= 3; k++) {
     const ev = [];
-    while (Fortress.trade(s, k, ev)) st.traded += 1;
+    while (Fortress.trade(s, k, ev)) st.traded[k] += 1;
     act(s, now, st, ctx, ev.length > 0, ev);
   }
 }
@@ -427,14 +431,15 @@ function play(s, now, st, ctx, o) {
 function playBlock(sim, block) {
   const { s, st, ctx, o, rng, inp, mood } = sim;
   const [from, to] = block;
-  const perTick = TICK_MS / MINUTE_MS;
-  const policyTicks = Math.round((o.policyEvery * MINUTE_MS) / TICK_MS);
+  const perTick = o.tick / MINUTE_MS;
+  const minuteTicks = MINUTE_MS / o.tick;
+  const policyTicks = o.policyEvery * minuteTicks;
   let lastAct = -Infinity;
   let tick = 0;
-  for (let t = from + TICK_MS; t <= to + IDLE_TAIL_MS; t += TICK_MS, tick++) {
+  for (let t = from + o.tick; t <= to + IDLE_TAIL_MS; t += o.tick, tick++) {
     const active = t <= to;
     if (active) {
-      if (tick % 240 === 0) minuteMood(rng, mood);
+      if (tick % minuteTicks === 0) minuteMood(rng, mood);
       inp.keys = Math.floor(o.keys * perTick * mood.keys + rng());
       inp.clicks = Math.floor(o.clicks * perTick * mood.clicks + rng());
       inp.meters = ((o.meters * perTick) / 60) * mood.meters;
@@ -528,8 +533,9 @@ function summary(sim, daysRun) {
     `buildings repaired ${s.totals.repaired}`);
   out(`  Frost King: ${st.frostTries} fights, beaten on ${st.frostDay.length ? st.frostDay.map((d) => 'day ' + d).join(', ') : 'no day'}`);
   const earned = Object.keys(st.earned).sort().map((k) => `${k} ${st.earned[k]}`).join(', ');
-  out(`  chests: earned ${earned || 'none'}; opened ${st.opened} (${compact(st.chestGold)} gold); ` +
-    `bought ${st.bought}; trades ${st.traded}; royal week chests ${st.weekChests}`);
+  out(`  chests: earned ${earned || 'none'}; opened ${st.opened.reduce((a, b) => a + b, 0)} ` +
+    `(wooden/iron/golden/royal ${st.opened.join('/')}, ${compact(st.chestGold)} gold); ` +
+    `bought ${st.bought}; trades by rarity traded ${st.traded.join('/')}; royal week chests ${st.weekChests}`);
   gearLines(s, st, out);
   const why = Object.keys(st.relicWhy).sort().map((k) => `${k} ${st.relicWhy[k]}`).join(', ');
   out(`  relics: ${s.relics.length}/${Fortress.RELICS.length} (${why || 'none'})`);
@@ -626,7 +632,10 @@ function checkState(sim, dayNo) {
   if (back === null) problems.push('migrate rejected the state');
   else if (JSON.stringify(back) !== text) problems.push('migrate changed the state');
   if (s.gold < 0) problems.push(`negative gold ${s.gold}`);
-  if (Fortress.troopCount(s) > Fortress.slots(s) + 1e-9) problems.push('more troops than slots');
+  // A damaged Barracks shrinks the slots without sending troops away, so
+  // compare with the slots of the Barracks' full level.
+  const fullSlots = 10 + 5 * s.buildings.barracks.lvl + s.map.slotBonus;
+  if (Fortress.troopCount(s) > fullSlots) problems.push(`${Fortress.troopCount(s)} troops in ${fullSlots} slots`);
   for (const p of problems) process.stderr.write(`check failed on day ${dayNo}: ${p}\n`);
   sim.st.errors += problems.length;
 }

@@ -59,6 +59,9 @@ Result<std::unique_ptr<PageServer>> PageServer::start(std::span<const WebFile> t
   httplib::Server& server = impl->server;
   server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
   server.set_payload_max_length(64 * 1024);
+  // Headers and body go out in separate writes; without this, Nagle and
+  // delayed acknowledgements hold every answer back by about 40 ms.
+  server.set_tcp_nodelay(true);
   server.set_pre_routing_handler(
       [tree](const httplib::Request& req, httplib::Response& res) { return answer(tree, req, res); });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {

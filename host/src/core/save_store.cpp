@@ -1,5 +1,7 @@
 #include "core/save_store.h"
 
+#include "core/json_check.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace cm {
@@ -88,7 +89,7 @@ bool backupDue(const std::filesystem::path& backup) {
 }  // namespace
 
 Status validateSave(std::string_view text) {
-  if (text.size() > kMaxSaveBytes || !nlohmann::json::accept(text)) return fail("invalid save");
+  if (text.size() > kMaxSaveBytes || !isWellFormedJson(text)) return fail("invalid save");
   return {};
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// A fast syntax check for JSON text, without building anything.
+#include <string_view>
+
+namespace cm {
+
+// True when the text is exactly one JSON value with optional white space
+// around it, strings hold valid UTF-8, and nesting is of any depth. A \u
+// escape of half a surrogate pair is accepted, as JavaScript writes one for
+// a lone surrogate.
+bool isWellFormedJson(std::string_view text);
+
+}  // namespace cm

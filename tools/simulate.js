@@ -226,8 +226,10 @@ function minuteMood(rng, mood) {
 function newStats() {
   return {
     day: newDayStats(), tierDays: [], keeps: [], wavesLost: 0, frostTries: 0, frostDay: [],
-    earned: {}, opened: [0, 0, 0, 0], bought: 0, traded: [0, 0, 0, 0], chestGold: 0, relicWhy: {}, bandits: [0, 0],
+    earned: {}, opened: [0, 0, 0, 0], bought: 0, traded: [0, 0, 0, 0], relicWhy: {}, bandits: [0, 0],
     forged: [], reforged: 0, tasks: 0, weekChests: 0, winters: [], errors: 0,
+    income: { loot: 0, chests: 0, tasks: 0, map: 0, scrap: 0 }, stolen: 0, leftAtKeep: 0,
+    spent: { tiers: 0, buildings: 0, troops: 0, merchant: 0, gear: 0 },
   };
 }
 
@@ -239,6 +241,9 @@ function tally(st, ev, ctx) {
   for (const e of ev) {
     switch (e.type) {
       case 'wave':
+        st.income.loot += e.loot;
+        st.stolen += e.stolen;
+        if (e.gear && e.gear.scrap) st.income.scrap += e.gear.scrap;
         if (!e.won) st.wavesLost += 1;
         if (e.boss && e.won) st.day.bosses += 1;
         if (e.frost) {
@@ -259,8 +264,13 @@ function tally(st, ev, ctx) {
         break;
       case 'tile':
         if (e.tile === 'bandits') st.bandits[e.won ? 0 : 1] += 1;
+        st.income.map += e.gold || 0;
+        break;
+      case 'dupe':
+        st.income.map += e.gold;
         break;
       case 'task':
+        st.income.tasks += e.gold;
         st.tasks += 1;
         st.day.tasks += 1;
         break;
@@ -281,6 +291,14 @@ const ONCE = Object.keys(Fortress.CFG.buildings).filter((id) => Fortress.CFG.bui
 
 // Every player action is followed by the task and achievement checks, as the
 // page does after a click.
+// Runs a player operation and books the gold it took under `kind`.
+function paid(s, st, kind, op) {
+  const before = s.gold;
+  const result = op();
+  if (before > s.gold) st.spent[kind] += before - s.gold;
+  return result;
+}
+
 function act(s, now, st, ctx, done, ev = []) {
   if (!done) return false;
   Fortress.checkTask(s, ev);
@@ -294,7 +312,8 @@ function openChests(s, now, st, ctx) {
     const res = Fortress.openChest(s, 0);
     st.opened[res.r] += 1;
     for (const it of res.items) {
-      if (it.k === 'gold') st.chestGold += it.n;
+      if (it.k === 'gold') st.income.chests += it.n;
+      if (it.k === 'gear' && it.scrap) st.income.scrap += it.scrap;
       if (it.k === 'relic') st.relicWhy.chest = (st.relicWhy.chest || 0) + 1;
     }
     act(s, now, st, ctx, true);
@@ -311,10 +330,12 @@ function tradeDupes(s, now, st, ctx) {
 
 function tendGear(s, now, st, ctx) {
   act(s, now, st, ctx, Fortress.equipBest(s) > 0);
-  act(s, now, st, ctx, Fortress.scrapJunk(s) > 0);
+  const scrap = Fortress.scrapJunk(s);
+  st.income.scrap += scrap;
+  act(s, now, st, ctx, scrap > 0);
   for (const leg of Fortress.LEGENDS) {
     const st0 = Fortress.legendState(s, leg.id);
-    if (st0 && st0.cost !== null && s.gold >= st0.cost && Fortress.forgeLegend(s, leg.id)) {
+    if (st0 && st0.cost !== null && s.gold >= st0.cost && paid(s, st, 'gear', () => Fortress.forgeLegend(s, leg.id))) {
       st.forged.push({ id: leg.id, day: ctx.day });
       act(s, now, st, ctx, true);
       act(s, now, st, ctx, Fortress.equipBest(s) > 0);
@@ -322,7 +343,7 @@ function tendGear(s, now, st, ctx) {
   }
   for (const g of Fortress.GEAR) {
     const cost = Fortress.reforgeCost(s, g.slot);
-    if (cost !== null && s.gold >= 2 * cost && Fortress.reforge(s, g.slot)) {
+    if (cost !== null && s.gold >= 2 * cost && paid(s, st, 'gear', () => Fortress.reforge(s, g.slot))) {
       st.reforged += 1;
       act(s, now, st, ctx, true);
     }
@@ -378,18 +399,19 @@ function tierReserve(s) {
 }
 
 function spendGold(s, now, st, ctx) {
-  while (Fortress.canStartTier(s)) act(s, now, st, ctx, Fortress.startTier(s));
+  while (Fortress.canStartTier(s)) act(s, now, st, ctx, paid(s, st, 'tiers', () => Fortress.startTier(s)));
   for (let guard = 0; guard < 100; guard++) {
     const next = cheapestBuild(s, false);
-    if (!next || s.gold < next.cost || !act(s, now, st, ctx, Fortress.build(s, next.id))) break;
+    if (!next || s.gold < next.cost) break;
+    if (!act(s, now, st, ctx, paid(s, st, 'buildings', () => Fortress.build(s, next.id)))) break;
   }
-  Fortress.autoTrain(s);
+  paid(s, st, 'troops', () => Fortress.autoTrain(s));
   act(s, now, st, ctx, true);
   const task = s.today.task;
   if (task && !task.done && task.id === 'build') {
     const next = cheapestBuild(s, true);
     if (next && next.cost <= Fortress.taskGold(s) && s.gold >= next.cost) {
-      act(s, now, st, ctx, Fortress.build(s, next.id));
+      act(s, now, st, ctx, paid(s, st, 'buildings', () => Fortress.build(s, next.id)));
     }
   }
   buyChests(s, now, st, ctx, task);
@@ -402,7 +424,7 @@ function buyChests(s, now, st, ctx, task) {
     const rich = s.gold >= 10 * price && s.gold - price >= tierReserve(s) && !cheapestBuild(s, false);
     if (!(rich || (shopTask && guard === 0 && s.gold >= price))) break;
     const ev = [];
-    if (!act(s, now, st, ctx, Fortress.buyChest(s, ev), ev)) break;
+    if (!act(s, now, st, ctx, paid(s, st, 'merchant', () => Fortress.buyChest(s, ev)), ev)) break;
     st.bought += 1;
   }
 }
@@ -415,7 +437,9 @@ function play(s, now, st, ctx, o) {
   tendDeco(s, now, st, ctx);
   spendGold(s, now, st, ctx);
   openChests(s, now, st, ctx);
+  const left = s.gold;
   if (!o.noPrestige && s.tier === Fortress.CFG.tiers.length - 1 && Fortress.prestige(s, now)) {
+    st.leftAtKeep += left;
     st.keeps.push({ day: ctx.day, fame: s.fame });
     ctx.keep += 1;
     act(s, now, st, ctx, true);
@@ -534,8 +558,9 @@ function summary(sim, daysRun) {
   out(`  Frost King: ${st.frostTries} fights, beaten on ${st.frostDay.length ? st.frostDay.map((d) => 'day ' + d).join(', ') : 'no day'}`);
   const earned = Object.keys(st.earned).sort().map((k) => `${k} ${st.earned[k]}`).join(', ');
   out(`  chests: earned ${earned || 'none'}; opened ${st.opened.reduce((a, b) => a + b, 0)} ` +
-    `(wooden/iron/golden/royal ${st.opened.join('/')}, ${compact(st.chestGold)} gold); ` +
+    `(wooden/iron/golden/royal ${st.opened.join('/')}, ${compact(st.income.chests)} gold); ` +
     `bought ${st.bought}; trades by rarity traded ${st.traded.join('/')}; royal week chests ${st.weekChests}`);
+  goldLines(s, st, out);
   gearLines(s, st, out);
   const why = Object.keys(st.relicWhy).sort().map((k) => `${k} ${st.relicWhy[k]}`).join(', ');
   out(`  relics: ${s.relics.length}/${Fortress.RELICS.length} (${why || 'none'})`);
@@ -557,6 +582,18 @@ function tierLines(st, out) {
   }
   if (!keeps.size) out('  days to each tier: none reached');
   for (const [keep, list] of keeps) out(`  days to each tier (keep ${keep}): ${list.join(', ')}`);
+}
+
+// Typing's share is what the other sources leave unexplained.
+function goldLines(s, st, out) {
+  const inc = st.income;
+  const spent = Object.values(st.spent).reduce((a, b) => a + b, 0);
+  const known = Object.values(inc).reduce((a, b) => a + b, 0);
+  const typing = s.gold + spent + st.stolen + st.leftAtKeep - known;
+  const list = (rec) => Object.keys(rec).map((k) => `${k} ${compact(rec[k])}`).join(', ');
+  out(`  gold earned: typing ${compact(typing)}, ${list(inc)}; stolen ${compact(st.stolen)}; ` +
+    `left behind at new keeps ${compact(st.leftAtKeep)}`);
+  out(`  gold spent: ${list(st.spent)}`);
 }
 
 function gearLines(s, st, out) {

@@ -80,3 +80,32 @@ test('options override the preset they start from', () => {
   assert.equal(o.weekends, true);
   assert.equal(o.days, 3650);
 });
+
+test('the rules are fed every 250 ms while active and for one quiet minute after, never on days off', () => {
+  const Fortress = require('../../web/assets/js/fortress.js');
+  const { simulate } = require('../../tools/simulate.js');
+  const calls = [];
+  const input = Fortress.input;
+  Fortress.input = (s, inp, now) => {
+    calls.push({ now, busy: inp.keys + inp.clicks + inp.meters > 0, keys: inp.keys });
+    return input(s, inp, now);
+  };
+  try {
+    // Friday 2026-01-09, then a weekend off.
+    simulate(parseArgs(['--profile', 'office', '--hours', '2', '--days', '3', '--start', '2026-01-09', '--quiet']), () => {});
+  } finally {
+    Fortress.input = input;
+  }
+  assert.ok(calls.length > 2 * 3600 * 4);
+  assert.ok(calls.every((c) => Fortress.dayKey(c.now) === 20260109), 'no call on Saturday or Sunday');
+  let quiet = 0;
+  for (let i = 1; i < calls.length; i++) {
+    const gap = calls[i].now - calls[i - 1].now;
+    quiet = calls[i - 1].busy ? 0 : quiet + 1;
+    if (gap === 250) continue;
+    assert.ok(gap >= 9 * 60000, `a gap of ${gap} ms is a break`);
+    assert.equal(quiet, 240, 'the driver runs on for exactly one quiet minute before a break');
+  }
+  const keys = new Set(calls.filter((c) => c.busy).map((c) => c.keys));
+  assert.ok(keys.size >= 3, 'key counts vary from tick to tick');
+});

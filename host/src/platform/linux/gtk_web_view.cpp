@@ -33,13 +33,17 @@ bool sameOrigin(const char* uri, const std::string& origin) {
 }
 
 WebKitWebContext* makeContext(const std::filesystem::path& dataDir) {
+  // Without GPU compositing the view needs no DMA-BUF renderer; leaving it
+  // out starts the view faster and saves memory. The browser processes
+  // inherit the setting; a value the user set wins.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+
   // A single page that the host serves itself: keep as little in memory as
   // WebKit allows and let it shed caches early.
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, 160);
   webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.25);
   webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
-  webkit_memory_pressure_settings_set_poll_interval(pressure, 5);
   webkit_website_data_manager_set_memory_pressure_settings(pressure);
 
   std::string base = dataDir.string();

@@ -3,6 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/json_check.h"
+
 namespace cm {
 
 namespace {
@@ -34,7 +36,8 @@ Result<BridgeArg> decodeArg(const json& value, ArgType type) {
 Result<std::vector<BridgeArg>> decodeArgs(std::string_view function, std::string_view argsJson,
                                           std::span<const ArgType> expected) {
   std::string name(function);
-  json args = json::parse(argsJson, nullptr, false);
+  // The parser would stop at a NUL byte and ignore what follows.
+  json args = isWellFormedJson(argsJson) ? json::parse(argsJson, nullptr, false) : json();
   if (args.is_discarded() || !args.is_array()) return fail(name + ": arguments are not a JSON array");
   if (args.size() != expected.size()) {
     return fail(name + ": expected " + plural(expected.size()) + ", got " + std::to_string(args.size()));

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_check.h"
+
 namespace cm {
 
 namespace {
@@ -23,6 +25,8 @@ constexpr PrefsKey kKeys[] = {
 }  // namespace
 
 Result<Prefs> decodePrefs(std::string_view text) {
+  // The parser would stop at a NUL byte and ignore what follows.
+  if (!isWellFormedJson(text)) return fail("prefs: malformed JSON");
   json value = json::parse(text, nullptr, false);
   if (value.is_discarded()) return fail("prefs: malformed JSON");
   if (!value.is_object()) return fail(std::string("prefs: expected an object, got ") + value.type_name());

@@ -37,7 +37,7 @@ struct BridgeTest : ::testing::Test {
 TEST_F(BridgeTest, WrongArgumentCountsAndTypesReject) {
   struct Row {
     const char* name;
-    const char* args;
+    std::string_view args;
     const char* error;  // nullptr: accepted
   };
   const Row rows[] = {
@@ -68,6 +68,7 @@ TEST_F(BridgeTest, WrongArgumentCountsAndTypesReject) {
       {"cmQuit", "[]", nullptr},
       {"cmQuit", "{}", "cmQuit: arguments are not a JSON array"},
       {"cmQuit", "[", "cmQuit: arguments are not a JSON array"},
+      {"cmQuit", std::string_view("[]\0[1]", 6), "cmQuit: arguments are not a JSON array"},
       {"cmNope", "[]", "unknown host function cmNope"},
   };
   for (const Row& row : rows) {

@@ -9,7 +9,7 @@ namespace {
 
 TEST(DecodePrefs, ReadsTheFourKeys) {
   struct Row {
-    const char* text;
+    std::string text;
     bool ok;
     Prefs prefs;
   };
@@ -26,6 +26,7 @@ TEST(DecodePrefs, ReadsTheFourKeys) {
       {"true", false, {}},
       {R"({"paused":true)", false, {}},
       {"", false, {}},
+      {std::string("{}\0{\"paused\":1}", 15), false, {}},
   };
   for (const Row& row : rows) {
     Result<Prefs> decoded = decodePrefs(row.text);

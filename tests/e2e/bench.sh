@@ -12,7 +12,7 @@ source "$root/tests/e2e/lib.sh"
 
 starts="${1:-3}"
 steady="${2:-60}"
-bin="${CLACKMOOR_BIN:-$(find_binary "$root/build/host")}"
+bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
 [[ -x "$bin" ]] || die "no clackmoor binary under build/host (build it first: bash tools/run.sh or tools/test-host.sh)"
 need_tools Xvfb openbox xprop
 start_private_desktop

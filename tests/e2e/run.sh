@@ -2,14 +2,14 @@
 # End-to-end run of the real clackmoor program on a private X server (Xvfb with
 # openbox): start-up and its log, the hand-over of a second start, counting of
 # real device input through a nested Xephyr, and XTEST input counting nothing.
-# Builds nothing: tools/test-host.sh builds build/host first. CLACKMOOR_BIN
-# picks another binary. Needs no display of its own; prints a pass/fail summary
-# and exits non-zero when a check fails.
+# Builds nothing: tools/test-host.sh builds build/host first and passes it as
+# CLACKMOOR_BUILD_DIR; CLACKMOOR_BIN picks another binary. Needs no display of
+# its own; prints a pass/fail summary and exits non-zero when a check fails.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
 
-bin="${CLACKMOOR_BIN:-$(find_binary "$root/build/host")}"
+bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
 [[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
 need_tools Xvfb openbox Xephyr xdotool xprop
 start_private_desktop

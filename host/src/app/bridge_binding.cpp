@@ -29,7 +29,9 @@ std::optional<std::int64_t> testOffset(Log& log) {
 }
 
 // Times the page's own pulls from the call to the answer and logs, every 240
-// pulls, the median and the mean through the page's ready call.
+// pulls, the median, 90th percentile and mean through the page's ready call.
+// The page's clock may be coarse (WebKit rounds it), so the mean of many
+// pulls is the figure to trust below a millisecond.
 constexpr const char* kPullTimer = R"JS(
 (function () {
   var pull = window.CMHost.pull;
@@ -42,8 +44,8 @@ constexpr const char* kPullTimer = R"JS(
       if (times.length < 240) return;
       var sum = times.reduce(function (a, b) { return a + b; }, 0);
       times.sort(function (a, b) { return a - b; });
-      window.CMHost.ready('pull median ' + times[120].toFixed(3) + ' ms mean ' +
-                          (sum / times.length).toFixed(3) + ' ms');
+      window.CMHost.ready('pull median ' + times[120].toFixed(3) + ' ms p90 ' + times[216].toFixed(3) +
+                          ' ms mean ' + (sum / times.length).toFixed(3) + ' ms');
       times = [];
     }, function () {});
     return answer;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <thread>
 
 namespace cm {
@@ -114,12 +115,19 @@ Status SaveStore::save(std::string text) {
     seq = ++nextSeq_;
     ++running_;
   }
-  std::thread([this, seq, text = std::move(text)] {
-    write(seq, text);
+  try {
+    std::thread([this, seq, text = std::move(text)] {
+      write(seq, text);
+      std::lock_guard lock(tasksMu_);
+      --running_;
+      tasksDone_.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
     std::lock_guard lock(tasksMu_);
     --running_;
     tasksDone_.notify_all();
-  }).detach();
+    return fail(std::string("cannot start the save task: ") + e.what());
+  }
   return {};
 }
 

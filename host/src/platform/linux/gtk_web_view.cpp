@@ -38,12 +38,11 @@ WebKitWebContext* makeContext(const std::filesystem::path& dataDir) {
   // inherit the setting; a value the user set wins.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 
-  // A single page that the host serves itself: keep as little in memory as
-  // WebKit allows and let it shed caches early.
+  // The page's steady footprint is mostly shared libraries, which no release
+  // can shrink; tighter limits only made WebKit collect garbage over and over.
+  // This limit is a guard against a page that keeps growing over the hours.
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(pressure, 160);
-  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.25);
-  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+  webkit_memory_pressure_settings_set_memory_limit(pressure, 400);
   webkit_website_data_manager_set_memory_pressure_settings(pressure);
 
   std::string base = dataDir.string();

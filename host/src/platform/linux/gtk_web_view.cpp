@@ -33,11 +33,6 @@ bool sameOrigin(const char* uri, const std::string& origin) {
 }
 
 WebKitWebContext* makeContext(const std::filesystem::path& dataDir) {
-  // Without GPU compositing the view needs no DMA-BUF renderer; leaving it
-  // out starts the view faster and saves memory. The browser processes
-  // inherit the setting; a value the user set wins.
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-
   // The page's steady footprint is mostly shared libraries, which no release
   // can shrink; tighter limits only made WebKit collect garbage over and over.
   // This limit is a guard against a page that keeps growing over the hours.

@@ -18,6 +18,11 @@ Status initUi(int& argc, char**& argv, const std::string& programName) {
   XInitThreads();
   // Sets WM_CLASS on every window of the program.
   g_set_prgname(programName.c_str());
+  // The web view draws without GPU compositing, so it needs no DMA-BUF
+  // renderer; leaving it out starts the view faster and saves memory. Set
+  // here, before any thread runs; the browser processes inherit it and a
+  // value the user set wins.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   // Counting input and placing the overlay use X11; on Wayland this runs through XWayland.
   gdk_set_allowed_backends("x11");
   if (gtk_init_check(&argc, &argv)) {

@@ -140,7 +140,7 @@ void SaveStore::write(std::uint64_t seq, const std::string& text) {
   std::lock_guard lock(saveMu_);
   // Tasks may get the lock in any order; one that waited must not put an older
   // text over a newer one.
-  if (false && seq < lastWritten_) return;
+  if (seq < lastWritten_) return;
   std::filesystem::path path = savePath();
   backupIfDue(path);
   std::filesystem::path temp = path;

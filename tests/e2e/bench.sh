@@ -3,8 +3,9 @@
 # test run): start-up to "page shown" from the log's timing lines, CPU share of
 # one core and PSS/RSS of the host plus its WebKit processes over a steady
 # minute with the page pulling every 250 ms, and the pull round trip as the
-# page sees it. Goals: under 700 ms, under 1 % CPU, under 200 MB PSS, under
-# 1 ms median. Usage: bench.sh [starts] [steady seconds]; CLACKMOOR_BIN picks
+# page sees it, and the input thread's CPU share under a burst of 8000 pointer
+# motions per second. Goals: under 700 ms, under 1 % CPU, under 200 MB PSS,
+# under 1 ms median, well under 1 % for the burst. Usage: bench.sh [starts] [steady seconds]; CLACKMOOR_BIN picks
 # the binary (default: the one under build/host).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -78,4 +79,22 @@ awk -v t=$((ticks_after - ticks_before)) -v hz="$hz" -v s="$steady" \
 awk -v p="$pss" -v r="$rss" 'BEGIN { printf "memory: PSS %.1f MB, RSS %.1f MB (goal under 200 MB PSS)\n", p / 1024, r / 1024 }'
 wait_for_line "$log" ' page pull median ' 30 &&
   echo "pull round trip seen by the page: $(grep ' page pull median ' "$log" | tail -1 | sed -E 's/.* page pull //; s/ \+[0-9]+ ms$//') (goal under 1 ms median)"
+
+# The burst arrives through XTEST, which the counter ignores, but each event
+# still takes the input thread's whole path up to the counter.
+input_ticks() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    [[ "$(cat "$task/comm" 2>/dev/null)" == cm-input ]] &&
+      sed -E 's/^.*\) //' "$task/stat" | awk '{ print $12 + $13 }' && return
+  done
+  echo 0
+}
+if command -v python3 >/dev/null; then
+  before=$(input_ticks "$(game_pid steady)")
+  sent=$(DISPLAY=$DISPLAY_OUTER python3 "$root/tests/e2e/motion_burst.py" 8000 10)
+  after=$(input_ticks "$(game_pid steady)")
+  awk -v t=$((after - before)) -v hz="$hz" -v r="$sent" \
+    'BEGIN { printf "input thread under %d pointer motions/s: %.2f %% of one core over 10 s (goal well under 1 %%)\n", r, 100 * t / hz / 10 }'
+fi
 stop_game steady

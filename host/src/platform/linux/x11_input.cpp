@@ -5,6 +5,7 @@
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdk.h>
 #include <poll.h>
+#include <pthread.h>
 
 // Xlib defines Status as a macro; the host's own Status is meant below.
 #undef Status
@@ -26,7 +27,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A cursor read costs a server round trip, so a burst of raw motion (an
-// 8000 Hz mouse) is measured between positions read at most this often.
+// 8000 Hz mouse) is measured between positions read at most this often, and
+// the thread wakes about that often too.
 constexpr auto kPointerInterval = std::chrono::milliseconds(4);
 
 class XInputReader {
@@ -58,12 +60,12 @@ class XInputReader {
   }
 
  private:
-  // Sleeps until the next event or until the coalesced motion is due.
+  // Sleeps through the rest of the interval instead of waking for every
+  // event: what arrives meanwhile is then read and handled in one batch.
+  // Keys and clicks wait at most one interval, far below the page's pull.
   void waitOrMeasure() {
-    auto due = lastRead_ + kPointerInterval - Clock::now();
-    int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due).count());
-    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-    if (ms <= 0 || ::poll(&fd, 1, ms) == 0) measureMotion();
+    std::this_thread::sleep_until(lastRead_ + kPointerInterval);
+    if (XPending(display_) == 0) measureMotion();
   }
 
   void handle(XEvent& event) {
@@ -237,6 +239,7 @@ std::future<Status> startInputThread(Counter& counter, CounterCallbacks callback
   GdkDisplay* gdk = gdk_display_get_default();
   std::string name = gdk ? gdk_display_get_name(gdk) : "";
   std::thread([&counter, callbacks = std::move(callbacks), report, name]() mutable {
+    pthread_setname_np(pthread_self(), "cm-input");  // found by name in benchmarks
     Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (display == nullptr) {
       report->set_value(fail("cannot open the display \"" + name + "\" for reading input"));

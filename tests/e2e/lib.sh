@@ -116,10 +116,12 @@ game_vars() {
     XDG_CACHE_HOME="$E2E_TMP/$name/cache" XDG_CONFIG_HOME="$E2E_TMP/$name/config" CLACKMOOR_TRACE=1
 }
 
+# start_game NAME DISPLAY [ARGS...]
 start_game() {
   local name=$1 display=$2 i
+  shift 2
   # shellcheck disable=SC2046 # the folders hold no spaces (mktemp)
-  env $(game_vars "$name" "$display") "$bin" >"$E2E_TMP/$name/stdout.log" 2>&1 &
+  env $(game_vars "$name" "$display") "$bin" "$@" >"$E2E_TMP/$name/stdout.log" 2>&1 &
   GAME_PID[$name]=$!
   E2E_PIDS+=($!)
   for ((i = 0; i < 300; i++)); do

@@ -10,10 +10,7 @@ void HostPlatform::setMode(const std::string& mode) {
   // The window keeps its size and place until the window modes shape it per mode.
 }
 
-void HostPlatform::quit() {
-  quitting_ = true;
-  view_.terminate();
-}
+void HostPlatform::quit() { view_.terminate(); }
 
 void HostPlatform::setAutostart(bool) {
   // Starting at login is written by the desktop integration; nothing to do yet.

@@ -29,7 +29,6 @@ class HostPlatform final : public Platform {
   WebView& view_;
   Log& log_;
   std::string mode_;
-  bool quitting_ = false;
 };
 
 }  // namespace cm

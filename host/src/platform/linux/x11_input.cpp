@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdk.h>
-#include <poll.h>
 #include <pthread.h>
 
 // Xlib defines Status as a macro; the host's own Status is meant below.

@@ -21,10 +21,15 @@ bool hasSurrogateEscape(std::string_view text) {
   return false;
 }
 
-// A digit followed by an exponent: a number that may overflow a double.
-bool hasExponent(std::string_view text) {
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if ((text[i] == 'e' || text[i] == 'E') && text[i - 1] >= '0' && text[i - 1] <= '9') return true;
+// A number that may not fit a double: one with an exponent, or with more
+// digits than the largest double has.
+bool mayOverflow(std::string_view text) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    run = digit ? run + 1 : 0;
+    if (run > 300) return true;
+    if (i > 0 && (text[i] == 'e' || text[i] == 'E') && text[i - 1] >= '0' && text[i - 1] <= '9') return true;
   }
   return false;
 }
@@ -36,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool fast = cm::isWellFormedJson(text);
   bool full = nlohmann::json::accept(text);
-  if (fast && !full && !hasSurrogateEscape(text) && !hasExponent(text)) std::abort();
+  if (fast && !full && !hasSurrogateEscape(text) && !mayOverflow(text)) std::abort();
   if (!fast && full && text.find('\0') == std::string_view::npos) std::abort();
   if (cm::validateSave(text).ok() != (fast && size <= cm::kMaxSaveBytes)) std::abort();
 

@@ -192,13 +192,14 @@
   function flush() {
     const t = now();
     const idle = !(pend.keys + pend.clicks + pend.meters > 0);
-    if (idle && t - lastAct > QUIET_MS) return;
+    if (idle && t - lastAct > QUIET_MS) return false;
     const before = snapshot();
     const effBefore = s.totals.eff;
     const inp = pend;
     pend = { keys: 0, clicks: 0, meters: 0 };
     handle(F.input(s, inp, t), before);
     if (typeof root.expTyped === 'function') root.expTyped(s.totals.eff - effBefore);
+    return true;
   }
 
   // ---------------------------------------------------------------------------
@@ -486,12 +487,16 @@
       panels();
       board();
       ready('shown');
+      // While the castle rests nothing changes, so the display is only
+      // redrawn with the panels, once a second.
       setInterval(() => {
-        flush();
-        hud();
+        if (flush()) hud();
       }, FLUSH_MS);
       setInterval(draw, DRAW_MS);
-      setInterval(panels, PANELS_MS);
+      setInterval(() => {
+        hud();
+        panels();
+      }, PANELS_MS);
       setInterval(save, SAVE_MS);
       setInterval(board, BOARD_MS);
       root.addEventListener('pagehide', () => {

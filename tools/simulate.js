@@ -343,11 +343,31 @@ function tendGear(s, now, st, ctx) {
   }
   for (const g of Fortress.GEAR) {
     const cost = Fortress.reforgeCost(s, g.slot);
-    if (cost !== null && s.gold >= 2 * cost && paid(s, st, 'gear', () => Fortress.reforge(s, g.slot))) {
+    if (cost !== null && s.gold >= cost && paid(s, st, 'gear', () => Fortress.reforge(s, g.slot))) {
       st.reforged += 1;
       act(s, now, st, ctx, true);
     }
   }
+  for (let guard = 0; guard < 20; guard++) {
+    const i = bagReforge(s);
+    if (i < 0 || !paid(s, st, 'gear', () => Fortress.reforge(s, i))) break;
+    st.reforged += 1;
+    act(s, now, st, ctx, true);
+    act(s, now, st, ctx, Fortress.equipBest(s) > 0);
+  }
+}
+
+// A bagged epic or legendary piece worth reforging: one that, brought up to
+// the current gear base, beats what is worn (a legendary left at a new
+// keep's low level, for instance).
+function bagReforge(s) {
+  const base = Fortress.gearBase(s);
+  return s.hero.bag.findIndex((it, i) => {
+    const cost = Fortress.reforgeCost(s, i);
+    if (cost === null || s.gold < cost) return false;
+    const worn = s.hero.eq[it.slot];
+    return Fortress.gearValue(s, Object.assign({}, it, { lv: base })) > Fortress.gearValue(s, worn);
+  });
 }
 
 const rarityOf = (id) => (id ? Fortress.DECO_BY_ID[id].r : -2);

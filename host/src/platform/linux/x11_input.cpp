@@ -39,7 +39,13 @@ class XInputReader {
     readDevices();
   }
 
+  // Keys seen going down and not yet up answer at once, even when the events
+  // are read a little late and the key is already released; keys held since
+  // before the thread started are asked of the server.
   bool isKeyDown(std::uint8_t vk) {
+    for (int code = 0; code < 256; ++code) {
+      if (down_[code] && vkOf_[code] == vk) return true;
+    }
     char keys[32];
     XQueryKeymap(display_, keys);
     for (int code = 0; code < 256; ++code) {
@@ -88,6 +94,7 @@ class XInputReader {
     switch (type) {
       case XI_RawKeyPress:
       case XI_RawKeyRelease: {
+        if (detail >= 0 && detail < 256) down_[detail] = type == XI_RawKeyPress;
         KeyRecord key;
         key.source = source;
         key.makeCode = static_cast<std::uint16_t>(detail);
@@ -198,6 +205,7 @@ class XInputReader {
   Counter& counter_;
   Atom xtestProperty_ = None;
   std::array<std::uint8_t, 256> vkOf_{};
+  std::array<bool, 256> down_{};  // by keycode, from the raw events
   std::vector<bool> xtest_;
   bool pendingMotion_ = false;
   Source pendingSource_ = Source::Device;

@@ -44,6 +44,7 @@ if [[ $(count_pulls "$log_outer") -eq $pulls_before ]]; then pass "XTEST input o
 stop_game outer
 if grep -q ' quit$' "$log_outer"; then pass "asked to end: logs \"quit\""; else fail "no \"quit\" line after SIGTERM"; fi
 if [[ "$(game_status outer)" == 0 ]]; then pass "exit status 0 after quit"; else fail "exit status $(game_status outer) after quit"; fi
+if [[ -s "$(dirname "$log_outer")/save.json" ]]; then pass "the page saved on its way out (save.json written)"; else fail "no save.json after ending: the page's last progress was lost"; fi
 
 # --- the game inside Xephyr, driven like a real keyboard and mouse ----------
 start_nested_display

@@ -10,7 +10,16 @@ void HostPlatform::setMode(const std::string& mode) {
   // The window keeps its size and place until the window modes shape it per mode.
 }
 
-void HostPlatform::quit() { view_.terminate(); }
+void HostPlatform::quit() {
+  if (ending_) return;
+  ending_ = true;
+  view_.terminate();
+}
+
+void HostPlatform::endAfterPageLeaves() {
+  if (ending_) return;
+  view_.evalThen("window.dispatchEvent(new Event('pagehide'));", [this] { quit(); });
+}
 
 void HostPlatform::setAutostart(bool) {
   // Starting at login is written by the desktop integration; nothing to do yet.

@@ -24,11 +24,15 @@ class HostPlatform final : public Platform {
   void hotkey(std::uint8_t vk);
   // A later start of the program asked for the big window.
   void show();
+  // Ends the program when the window is closed or the process is asked to
+  // end: the page first gets its leaving event, so it saves its last progress.
+  void endAfterPageLeaves();
 
  private:
   WebView& view_;
   Log& log_;
   std::string mode_;
+  bool ending_ = false;
 };
 
 }  // namespace cm

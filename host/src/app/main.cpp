@@ -111,8 +111,8 @@ int runHost(int argc, char** argv) {
     return kExitBindFailed;
   }
   // Until the window modes exist, closing the window ends the program.
-  window.onCloseRequest([&platform] { platform.quit(); });
-  onEndRequest([&platform] { platform.quit(); });
+  window.onCloseRequest([&platform] { platform.endAfterPageLeaves(); });
+  onEndRequest([&platform] { platform.endAfterPageLeaves(); });
   claim.lock->listen([&platform] { platform.dispatch([&platform] { platform.show(); }); });
 
   startCounting(core.counter, platform, log, title);

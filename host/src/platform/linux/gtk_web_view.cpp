@@ -5,6 +5,7 @@
 #include <chrono>
 #include <list>
 #include <string>
+#include <utility>
 
 #include "platform/web_view.h"
 
@@ -117,6 +118,34 @@ class GtkWebView final : public WebView {
   void eval(const std::string& script) override {
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void evalThen(const std::string& script, std::function<void()> done) override {
+    // Shared by the script's answer and the time-out; the first one calls done.
+    struct Pending {
+      std::function<void()> done;
+      int owners = 2;
+      void finish() {
+        if (done) std::exchange(done, nullptr)();
+        if (--owners == 0) delete this;
+      }
+    };
+    auto* pending = new Pending{std::move(done)};
+    webkit_web_view_evaluate_javascript(
+        view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+          if (value) g_object_unref(value);
+          static_cast<Pending*>(data)->finish();
+        },
+        pending);
+    g_timeout_add_seconds(
+        2,
+        +[](gpointer data) -> gboolean {
+          static_cast<Pending*>(data)->finish();
+          return G_SOURCE_REMOVE;
+        },
+        pending);
   }
 
   void dispatch(std::function<void()> fn) override {

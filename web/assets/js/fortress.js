@@ -183,6 +183,7 @@
   const DAMAGE_CHANCE = 0.3;
   const UNDERDOG_ODDS = 0.3;
   const DAYS_KEPT = 14;
+  const MINUTE_STEPS = [[CFG.minuteSoftCap, 1], [UNBOUNDED, 0.5]];
   const MAP_TILES = 64;
 
   // ---------------------------------------------------------------------------
@@ -230,15 +231,26 @@
     return u === 0 ? 1 : u;
   }
 
-  function dayKey(now) {
+  // The local day of the last `now` seen, with its key and ISO week, so that
+  // the calls within one day make no Date objects.
+  const calendar = { from: 1, to: 0, key: 0, week: '' };
+
+  function localDay(now) {
+    if (now >= calendar.from && now < calendar.to) return calendar;
     const d = new Date(now);
-    return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
+    calendar.from = new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+    calendar.to = new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1).getTime();
+    calendar.key = d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
+    calendar.week = weekOf(d);
+    return calendar;
   }
+
+  const dayKey = (now) => localDay(now).key;
+  const isoWeek = (now) => localDay(now).week;
 
   const mondayIndex = (d) => (d.getDay() + 6) % 7;
 
-  function isoWeek(now) {
-    const d = new Date(now);
+  function weekOf(d) {
     const thursday = new Date(d.getFullYear(), d.getMonth(), d.getDate() + 3 - mondayIndex(d));
     const year = thursday.getFullYear();
     const jan4 = new Date(year, 0, 4);
@@ -249,6 +261,8 @@
 
   function season(now) {
     const { from, to, king } = CFG.winter;
+    const md = dayKey(now) % 10000;
+    if (md > to[0] * 100 + to[1] && md < from[0] * 100 + from[1]) return null;
     const d = new Date(now);
     const m = d.getMonth() + 1;
     const day = d.getDate();
@@ -284,7 +298,9 @@
     let pos = done;
     let left = amount;
     let sum = 0;
-    for (const [limit, factor] of steps) {
+    for (let i = 0; i < steps.length; i++) {
+      const limit = steps[i][0];
+      const factor = steps[i][1];
       if (left <= 0) break;
       if (limit <= pos) continue;
       const take = Math.min(left, limit - pos);
@@ -432,7 +448,7 @@
 
     const minuteKey = Math.floor(now / 60000);
     if (s.minute.key !== minuteKey) s.minute = { key: minuteKey, raw: 0 };
-    let effAll = piecewise([[CFG.minuteSoftCap, 1], [UNBOUNDED, 0.5]], s.minute.raw, raw);
+    let effAll = piecewise(MINUTE_STEPS, s.minute.raw, raw);
     s.minute.raw += raw;
     effAll = raw > 0 ? (effAll * piecewise(CFG.dayFatigue, s.today.raw, raw)) / raw : 0;
     const bonus = Math.min(s.rested, effAll);
@@ -443,7 +459,7 @@
 
     const fire = s.keyRate >= CFG.flowRate;
     let earning = effKeys + effClicks * CFG.clickGold;
-    if (damagedList(s).length) {
+    if (anyDamaged(s)) {
       earning -= repair(s, effKeys * (s.settings.repairFirst ? 1 : 0.5), ev);
     }
     s.gold += earning * goldPerKey(s) * (fire ? CFG.rushBonus + relicFx(s, 'rush') : 1);
@@ -849,9 +865,24 @@
   const damagedList = (s) => BUILDING_IDS.filter((id) => s.buildings[id] && s.buildings[id].cond > 0);
   const builtList = (s) => BUILDING_IDS.filter((id) => s.buildings[id] && s.buildings[id].lvl > 0);
 
+  function anyDamaged(s) {
+    for (const id of BUILDING_IDS) {
+      const b = s.buildings[id];
+      if (b && b.cond > 0) return true;
+    }
+    return false;
+  }
+
   function armistice(s) {
-    const built = builtList(s).length;
-    return built >= 2 && 2 * damagedList(s).length >= built;
+    let built = 0;
+    let damaged = 0;
+    for (const id of BUILDING_IDS) {
+      const b = s.buildings[id];
+      if (!b) continue;
+      if (b.lvl > 0) built += 1;
+      if (b.cond > 0) damaged += 1;
+    }
+    return built >= 2 && 2 * damaged >= built;
   }
 
   function warning(s) {
@@ -1327,7 +1358,11 @@
 
   const setDone = (s, id) => id === 'midwinter' && WINTER_DECO.every((d) => owned(s, d.id));
   const setsDone = (s) => (setDone(s, 'midwinter') ? ['midwinter'] : []);
-  const decoCount = (s) => DECO.filter((d) => d.r >= 0 && owned(s, d.id)).length;
+  const decoCount = (s) => {
+    let n = 0;
+    for (const d of DECO) if (d.r >= 0 && owned(s, d.id)) n += 1;
+    return n;
+  };
 
   // ---------------------------------------------------------------------------
   // Champion and gear
@@ -1438,18 +1473,31 @@
 
   function setCount(s, id) {
     if (!s.hero) return 0;
-    return Object.values(s.hero.eq).filter((it) => it && it.set === id).length;
+    let n = 0;
+    for (const g of GEAR) if (s.hero.eq[g.slot] && s.hero.eq[g.slot].set === id) n += 1;
+    return n;
   }
+
+  // Worn pieces per set, in the order of SETS; reused by every call.
+  const wornPerSet = SETS.map(() => 0);
+  const SET_INDEX = Object.fromEntries(SETS.map((x, i) => [x.id, i]));
 
   function gearFx(s, key) {
     if (!s.hero) return 0;
-    let sum = 0;
-    for (const set of SETS) {
-      const n = setCount(s, set.id);
-      if (n >= 2) sum += set.two[key] || 0;
-      if (n >= 4) sum += set.four[key] || 0;
+    const eq = s.hero.eq;
+    for (let i = 0; i < wornPerSet.length; i++) wornPerSet[i] = 0;
+    for (let i = 0; i < GEAR.length; i++) {
+      const it = eq[GEAR[i].slot];
+      if (it && it.set && own(SET_INDEX, it.set)) wornPerSet[SET_INDEX[it.set]] += 1;
     }
-    for (const it of Object.values(s.hero.eq)) {
+    let sum = 0;
+    for (let i = 0; i < SETS.length; i++) {
+      const n = wornPerSet[i];
+      if (n >= 2) sum += SETS[i].two[key] || 0;
+      if (n >= 4) sum += SETS[i].four[key] || 0;
+    }
+    for (const g of GEAR) {
+      const it = s.hero.eq[g.slot];
       if (it && it.leg && own(LEGEND_BY_ID, it.leg)) sum += LEGEND_BY_ID[it.leg].fx[key] || 0;
     }
     return sum;
@@ -1670,10 +1718,26 @@
 
   const tileCost = (i) => 5 + 2 * i;
 
+  // Relic effects are summed again only when the list of relics has changed:
+  // relics are only ever added, and `input` reads these sums on every call.
+  const relicSumsOf = new WeakMap();
+
+  function relicSums(list) {
+    let c = relicSumsOf.get(list);
+    if (c && c.n === list.length) return c.fx;
+    c = { n: list.length, fx: {} };
+    for (const id of list) {
+      if (!own(RELIC_BY_ID, id)) continue;
+      const fx = RELIC_BY_ID[id].fx;
+      for (const key of Object.keys(fx)) c.fx[key] = (c.fx[key] || 0) + fx[key];
+    }
+    relicSumsOf.set(list, c);
+    return c.fx;
+  }
+
   function relicFx(s, key) {
-    let sum = 0;
-    for (const id of s.relics) if (own(RELIC_BY_ID, id)) sum += RELIC_BY_ID[id].fx[key] || 0;
-    return sum;
+    const fx = relicSums(s.relics);
+    return own(fx, key) ? fx[key] : 0;
   }
 
   function giveRelic(s, ev, why) {
@@ -1815,6 +1879,7 @@
   };
 
   // id, icon, name, desc, de, test (none: unlocked by an event)
+  const LEGENDARY_DECO = DECO.filter((d) => d.r === 4);
   const ACH_ROWS = [
     ['wave-1', 'enemy', 'First Stand', 'Win a wave', 'Eine Welle gewinnen', (s) => s.wave.maxWon >= 1],
     ['wave-100', 'enemy', 'Hundred Waves', 'Win wave 100', 'Welle 100 gewinnen', (s) => s.wave.maxWon >= 100],
@@ -1843,7 +1908,7 @@
     ['midwinter', 'c-crown', 'Midwinter', 'Find all four Midwinter pieces', 'Alle vier Mittwinter-Stücke finden', (s) => setDone(s, 'midwinter')],
     ['twelve-nights', 'gift', 'Twelve Nights', 'Open 12 Midwinter gifts', '12 Mittwinter-Geschenke öffnen', (s) => !!s.winter && s.winter.opened >= 12],
     ['deco-25', 'chest', 'Decorator', 'Collect 25 decorations', '25 Deko-Stücke sammeln', (s) => decoCount(s) >= 25],
-    ['legendary', 'star', 'Legendary', 'Find a legendary decoration', 'Ein legendäres Deko-Stück finden', (s) => DECO.some((d) => d.r === 4 && owned(s, d.id))],
+    ['legendary', 'star', 'Legendary', 'Find a legendary decoration', 'Ein legendäres Deko-Stück finden', (s) => LEGENDARY_DECO.some((d) => owned(s, d.id))],
     ['full-set', 'g-armor', 'Full Set', 'Wear four pieces of one set', 'Vier Teile eines Satzes tragen', (s) => !!s.hero && SETS.some((x) => setCount(s, x.id) >= 4)],
     ['legend-arms', 'g-weapon', 'Legendary Arms', 'Forge a legendary item', 'Ein legendäres Stück schmieden', (s) => !!s.hero && s.hero.legends.length > 0],
     ['dungeon-1', 'lair', 'Delver', 'Clear a dungeon', 'Einen Dungeon schaffen', (s) => clearedWhere(s, (id) => !id.startsWith('r-'))],
@@ -1860,9 +1925,14 @@
     ev.push({ type: 'ach', id, name: a.name, icon: a.icon });
   }
 
+  const ACH_TESTED = ACHIEVEMENTS.filter((a) => a.test);
+
   function checkAch(s, now, ev = []) {
-    for (const a of ACHIEVEMENTS) {
-      if (a.test && !own(s.ach, a.id) && a.test(s)) unlock(s, a.id, ev, now);
+    const got = s.ach;
+    for (let i = 0; i < ACH_TESTED.length; i++) {
+      const a = ACH_TESTED[i];
+      // Achievement ids are fixed words, none of them a name on Object.prototype.
+      if (got[a.id] === undefined && a.test(s)) unlock(s, a.id, ev, now);
     }
     return ev;
   }

@@ -64,15 +64,18 @@ log="$(game_log steady)"
 wait_for_line "$log" ' page shown +' 60 || die "steady: no \"page shown\" line"
 sleep 10
 mapfile -t pids < <(process_tree "$(game_pid steady)")
+declare -A before
+for pid in "${pids[@]}"; do before[$pid]=$(cpu_ticks "$pid"); done
 ticks_before=$(cpu_ticks "${pids[@]}")
 sleep "$steady"
-mapfile -t pids < <(process_tree "$(game_pid steady)")
 ticks_after=$(cpu_ticks "${pids[@]}")
 hz=$(getconf CLK_TCK)
 pss=$(memory_kb Pss "${pids[@]}")
 rss=$(memory_kb Rss "${pids[@]}")
 for pid in "${pids[@]}"; do
-  printf '  %-24s PSS %6d kB  RSS %6d kB\n' "$(cat /proc/"$pid"/comm 2>/dev/null)" "$(memory_kb Pss "$pid")" "$(memory_kb Rss "$pid")"
+  printf '  %-16s PSS %6d kB  RSS %6d kB  CPU %5.2f %%\n' "$(cat /proc/"$pid"/comm 2>/dev/null)" \
+    "$(memory_kb Pss "$pid")" "$(memory_kb Rss "$pid")" \
+    "$(awk -v t=$(($(cpu_ticks "$pid") - before[$pid])) -v hz="$hz" -v s="$steady" 'BEGIN { print 100 * t / hz / s }')"
 done
 awk -v t=$((ticks_after - ticks_before)) -v hz="$hz" -v s="$steady" \
   'BEGIN { printf "CPU: %.2f %% of one core (goal under 1 %%)\n", 100 * t / hz / s }'

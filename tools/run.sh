@@ -10,6 +10,6 @@ if [[ -z "${DISPLAY:-}" ]]; then
   exit 1
 fi
 bash tools/setup.sh
-cmake -S host -B build/host -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S host -B build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/host -j2 --target clackmoor
 exec build/host/src/app/clackmoor "$@"

@@ -477,6 +477,7 @@
   function start() {
     ready('script');
     return load().then(() => {
+      if (unusable) keepUnusable();
       handle(F.checkAch(s, now()), snapshot());
       call('settingsUI');
       call('buildTrack');

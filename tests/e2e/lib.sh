@@ -224,3 +224,14 @@ drive_xephyr_window() {
   [[ -n "$hotkey" ]] && xdotool key "$hotkey"
   unset DISPLAY
 }
+
+# save_field FILE PATH: one field of a save envelope (a dotted path), empty when
+# the file or the field is missing or the text is not JSON.
+save_field() {
+  node -e '
+    try {
+      let v = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+      for (const k of process.argv[2].split(".")) v = v[k];
+      if (v !== undefined) console.log(v);
+    } catch (e) {}' "$1" "$2" 2>/dev/null
+}

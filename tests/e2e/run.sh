@@ -46,6 +46,31 @@ if grep -q ' quit$' "$log_outer"; then pass "asked to end: logs \"quit\""; else 
 if [[ "$(game_status outer)" == 0 ]]; then pass "exit status 0 after quit"; else fail "exit status $(game_status outer) after quit"; fi
 if [[ -s "$(dirname "$log_outer")/save.json" ]]; then pass "the page saved on its way out (save.json written)"; else fail "no save.json after ending: the page's last progress was lost"; fi
 
+# --- the page's save: loaded again on the next start, an unusable one kept ---
+data_outer="$(dirname "$log_outer")"
+created="$(save_field "$data_outer/save.json" 'state.created')"
+start_game outer "$DISPLAY_OUTER"
+wait_for_line "$log_outer" ' page shown +' 60 || fail "restart: no \"page shown\" line"
+stop_game outer
+if [[ -n "$created" && "$(save_field "$data_outer/save.json" 'state.created')" == "$created" ]]; then
+  pass "a restart loads the saved game (founded at $created)"
+else
+  fail "a restart did not continue the saved game ($created vs $(save_field "$data_outer/save.json" 'state.created'))"
+fi
+
+printf '{"state": broken' >"$data_outer/save.json"
+start_game outer "$DISPLAY_OUTER"
+wait_for_line "$log_outer" ' page shown +' 60 || fail "unusable save: no \"page shown\" line"
+wait_for_line "$log_outer" ' save set aside as ' 10 || fail "unusable save: no \"save set aside\" line"
+stop_game outer
+kept="$(ls "$data_outer" | grep '^save\.rejected-.*\.json$' | head -1)"
+if [[ -n "$kept" && "$(cat "$data_outer/$kept")" == '{"state": broken' ]]; then
+  pass "an unusable save is kept as $kept"
+else
+  fail "the unusable save was not kept beside save.json"
+fi
+if [[ -n "$(save_field "$data_outer/save.json" 'state.created')" ]]; then pass "the fresh game saved beside it"; else fail "no fresh save after the unusable one"; fi
+
 # --- the game inside Xephyr, driven like a real keyboard and mouse ----------
 start_nested_display
 game_env nested
@@ -79,5 +104,13 @@ if wait_for_line "$log_nested" ' Strg+Alt+F' 5; then pass "nested: Ctrl+Alt+F is
 
 stop_game nested
 if [[ "$(game_status nested)" == 0 ]]; then pass "nested: exit status 0 after quit"; else fail "nested: exit status $(game_status nested) after quit"; fi
+save_nested="$(dirname "$log_nested")/save.json"
+keys_saved="$(save_field "$save_nested" 'state.totals.keys')"
+gold_saved="$(save_field "$save_nested" 'state.gold')"
+if [[ "$keys_saved" == 5 ]] && awk -v g="$gold_saved" 'BEGIN { exit !(g > 0) }'; then
+  pass "nested: the typed keys became gold in the saved game (keys $keys_saved, gold $gold_saved)"
+else
+  fail "nested: saved game shows keys=$keys_saved gold=$gold_saved, expected 5 keys and some gold"
+fi
 
 summary

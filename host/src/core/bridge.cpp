@@ -1,5 +1,7 @@
 #include "core/bridge.h"
 
+#include <ctime>
+
 #include <nlohmann/json.hpp>
 
 #include "core/bridge_args.h"
@@ -16,7 +18,8 @@ constexpr ArgType kId[] = {ArgType::Integer};
 constexpr ArgType kIdText[] = {ArgType::Integer, ArgType::Text};
 
 std::span<const ArgType> parametersOf(std::string_view name) {
-  if (name == "cmSave" || name == "cmMode" || name == "cmPrefs" || name == "cmReady") return kText;
+  if (name == "cmSave" || name == "cmMode" || name == "cmPrefs" || name == "cmReady" || name == "cmSetAside")
+    return kText;
   if (name == "cmReport" || name == "cmDelete") return kIdText;
   if (name == "cmBoard") return kId;
   return {};
@@ -31,6 +34,16 @@ bool known(std::string_view name) {
 std::string pullRecord(const Counts& counts, const std::string& mode) {
   json record = {{"c", counts.clicks}, {"k", counts.keys}, {"m", counts.metres}, {"mode", mode}};
   return record.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Local date and time as YYYYMMDD-HHMMSS, for file names.
+std::string fileStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
 }
 
 }  // namespace
@@ -59,6 +72,15 @@ BridgeAnswer Bridge::run(std::string_view name, std::string_view argsJson) {
   if (name == "cmSave") {
     Status started = saves_.save(std::move(args[0].text));
     return started ? BridgeAnswer::null() : BridgeAnswer::reject(started.error().message);
+  }
+  if (name == "cmSetAside") {
+    Result<std::string> kept = saves_.setAside(fileStamp());
+    if (!kept) {
+      log_.line("save: " + kept.error().message);
+      return BridgeAnswer::reject(kept.error().message);
+    }
+    if (!kept.value().empty()) log_.line("save set aside as " + kept.value() + " (" + args[0].text + ")");
+    return BridgeAnswer::value(std::move(kept.value()));
   }
   if (name == "cmPull") {
     return BridgeAnswer::value(pullRecord(counter_.take(platform.systemDpi()), platform.mode()));

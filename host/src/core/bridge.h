@@ -19,10 +19,11 @@
 
 namespace cm {
 
-// The bound functions, in the order they are bound.
-inline constexpr std::array<std::string_view, 10> kBridgeFunctions = {
-    "cmLoad", "cmSave",  "cmPull",  "cmReport", "cmDelete",
-    "cmBoard", "cmMode", "cmPrefs", "cmReady",  "cmQuit"};
+// The bound functions, in the order they are bound: the ten behind CMHost's
+// original members, then cmSetAside, which keeps a save the page could not use.
+inline constexpr std::array<std::string_view, 11> kBridgeFunctions = {
+    "cmLoad", "cmSave",  "cmPull",  "cmReport", "cmDelete", "cmBoard",
+    "cmMode", "cmPrefs", "cmReady", "cmQuit",   "cmSetAside"};
 
 // How the page reaches a bound function.
 enum class Binding {

@@ -39,7 +39,8 @@ constexpr const char* kHostObject = R"JS(
     mode: function (name) { return window.cmMode(name); },
     prefs: function (text) { return window.cmPrefs(text); },
     quit: function () { return window.cmQuit(); },
-    ready: function (word) { return window.cmReady(word); }
+    ready: function (word) { return window.cmReady(word); },
+    setAside: function (why) { return window.cmSetAside(why); }
   };
 })();
 )JS";

@@ -131,6 +131,20 @@ Status SaveStore::save(std::string text) {
   return {};
 }
 
+Result<std::string> SaveStore::setAside(std::string_view stamp) {
+  std::lock_guard lock(saveMu_);
+  std::filesystem::path path = savePath();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::string();
+  std::string base = "save.rejected-" + std::string(stamp);
+  std::string name = base + ".json";
+  for (int n = 2; std::filesystem::exists(dir_ / name, ec); ++n) name = base + "-" + std::to_string(n) + ".json";
+  std::filesystem::path target = dir_ / name;
+  if (::rename(path.c_str(), target.c_str()) != 0) return fileError("rename", path, errno);
+  if (Status flushed = flushFolder(dir_); !flushed) log_.line("save: " + flushed.error().message);
+  return name;
+}
+
 void SaveStore::waitIdle() {
   std::unique_lock lock(tasksMu_);
   tasksDone_.wait(lock, [this] { return running_ == 0; });

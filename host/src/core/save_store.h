@@ -34,6 +34,11 @@ class SaveStore {
   Result<std::string> load() const;
   // Validates the text and starts its write task; returns at once.
   Status save(std::string text);
+  // Moves save.json aside as save.rejected-<stamp>.json (a number added when
+  // that name is taken), so that a save the page could not use is never
+  // overwritten by a new game. Returns the new file name, or an empty text
+  // when there is no save.json.
+  Result<std::string> setAside(std::string_view stamp);
   // Blocks until every write task started so far has finished.
   void waitIdle();
 

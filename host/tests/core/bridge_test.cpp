@@ -159,6 +159,19 @@ TEST_F(BridgeTest, ModeIsLoggedAtOnceAndAppliedLater) {
   EXPECT_EQ(platform.modes, std::vector<std::string>{"overlay"});
 }
 
+TEST_F(BridgeTest, SetAsideRenamesTheSaveAndLogsWhy) {
+  EXPECT_EQ(call("cmSetAside", "[]").kind, BridgeAnswer::Kind::Reject);
+  BridgeAnswer none = call("cmSetAside", R"(["not JSON"])");
+  EXPECT_EQ(none.kind, BridgeAnswer::Kind::Text);
+  EXPECT_EQ(none.text, "");
+  test::writeFile(dir.path() / "save.json", "{broken");
+  BridgeAnswer kept = call("cmSetAside", R"(["not JSON"])");
+  ASSERT_EQ(kept.kind, BridgeAnswer::Kind::Text);
+  EXPECT_EQ(kept.text.rfind("save.rejected-", 0), 0u) << kept.text;
+  EXPECT_EQ(readFile(dir.path() / kept.text), "{broken");
+  EXPECT_NE(logText().find("save set aside as " + kept.text + " (not JSON)"), std::string::npos);
+}
+
 TEST_F(BridgeTest, QuitIsQueued) {
   EXPECT_EQ(call("cmQuit", "[]").kind, BridgeAnswer::Kind::Null);
   EXPECT_EQ(platform.quits, 0);
@@ -181,7 +194,7 @@ TEST_F(BridgeTest, PrefsDrivePausingAndRejectBadText) {
   EXPECT_TRUE(app.counter.paused());
 }
 
-TEST(BridgeScript, BindsTheTenFunctionsAndDefinesCMHost) {
+TEST(BridgeScript, BindsEveryFunctionInOrderAndDefinesCMHost) {
   std::string script = bridgeScript({Binding::WebKitMessageHandlers, "linux", "/home/a \"b\"/Clackmoor", {}});
   std::size_t last = 0;
   for (std::string_view name : kBridgeFunctions) {

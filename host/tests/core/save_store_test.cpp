@@ -95,6 +95,23 @@ TEST_F(SaveStoreTest, LoadTellsNoSaveFromAnUnreadableSave) {
   EXPECT_NE(unreadable.error().message.find("save.json"), std::string::npos);
 }
 
+TEST_F(SaveStoreTest, SetAsideKeepsTheOldSaveUnderANewNameEveryTime) {
+  EXPECT_EQ(store.setAside("20261215-090000").value(), "") << "nothing to keep";
+  writeFile(file("save.json"), "not json at all");
+  EXPECT_EQ(store.setAside("20261215-090000").value(), "save.rejected-20261215-090000.json");
+  EXPECT_FALSE(fs::exists(file("save.json")));
+  EXPECT_EQ(readFile(file("save.rejected-20261215-090000.json")), "not json at all");
+
+  writeFile(file("save.json"), "second");
+  EXPECT_EQ(store.setAside("20261215-090000").value(), "save.rejected-20261215-090000-2.json");
+  EXPECT_EQ(readFile(file("save.rejected-20261215-090000.json")), "not json at all");
+  EXPECT_EQ(readFile(file("save.rejected-20261215-090000-2.json")), "second");
+
+  saveNow("{\"fresh\":1}");
+  EXPECT_EQ(readFile(file("save.json")), "{\"fresh\":1}");
+  EXPECT_EQ(readFile(file("save.rejected-20261215-090000.json")), "not json at all");
+}
+
 TEST_F(SaveStoreTest, BackupFollowsTheDailyRules) {
   saveNow("1");
   EXPECT_FALSE(fs::exists(file("save.json.bak"))) << "the first save has nothing to back up";

@@ -105,14 +105,15 @@ test('pulled counts reach the rules; none run before the first activity nor a mi
 
 test('page hide feeds what is pending and saves', async () => {
   const page = await open();
-  await page.evaluate(() => window.__host.pulls.push({ k: 9 }));
+  // Few keys: the rules cap actions at 20 per second since the state was made.
+  await page.evaluate(() => window.__host.pulls.push({ k: 3 }));
   await page.clock.runFor(260);
   const before = await page.evaluate(() => window.__host.saves.length);
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
   await page.clock.runFor(10);
   const saves = await page.evaluate(() => window.__host.saves);
   assert.equal(saves.length, before + 1);
-  assert.equal(JSON.parse(saves.at(-1)).state.totals.keys, 9);
+  assert.equal(JSON.parse(saves.at(-1)).state.totals.keys, 3);
   await page.close();
 });
 

@@ -493,7 +493,8 @@
       setInterval(() => {
         if (flush()) hud();
       }, FLUSH_MS);
-      setInterval(draw, DRAW_MS);
+      // The scene's frame timer runs only once there is a scene to draw.
+      if (view('draw')) setInterval(draw, DRAW_MS);
       setInterval(() => {
         hud();
         panels();

@@ -1,4 +1,5 @@
 'use strict';
+const zlib = require('node:zlib');
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -271,7 +272,31 @@ test('install adds one style element with the base class and a class per icon', 
   assert.deepEqual(classes.map((m) => m[1]), Object.keys(Icons.ICONS));
 });
 
-test('install draws each icon on a cleared canvas, so aliases match their targets', () => {
+// Pixels of a PNG data URL: RGBA rows after their filter byte, inflated by node.
+function decodePng(url) {
+  const bytes = Buffer.from(url.replace(/^data:image\/png;base64,/, ''), 'base64');
+  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  let at = 8;
+  const chunks = {};
+  while (at < bytes.length) {
+    const len = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + len);
+    assert.equal(bytes.readUInt32BE(at + 8 + len), zlib.crc32 ? zlib.crc32(bytes.subarray(at + 4, at + 8 + len)) : bytes.readUInt32BE(at + 8 + len));
+    chunks[type] = data;
+    at += 12 + len;
+  }
+  assert.deepEqual([...chunks.IHDR], [0, 0, 0, 12, 0, 0, 0, 12, 8, 6, 0, 0, 0]);
+  const raw = zlib.inflateSync(chunks.IDAT);
+  const px = [];
+  for (let y = 0; y < 12; y++) {
+    assert.equal(raw[y * 49], 0, 'filter none');
+    px.push(...raw.subarray(y * 49 + 1, y * 49 + 49));
+  }
+  return px;
+}
+
+test('install gives each icon a PNG of exactly its pixels, so aliases match their targets', () => {
   const doc = fakeDocument();
   Icons.install(doc);
   const url = {};
@@ -281,10 +306,7 @@ test('install draws each icon on a cleared canvas, so aliases match their target
   }
   for (const [alias, target] of Object.entries(Icons.ALIASES)) assert.equal(url[alias], url[target], alias);
   assert.notEqual(url.gold, url.heart);
-  // The fake canvas encodes its pixels in the URL: a later icon must not show
-  // pixels of an earlier one.
-  assert.equal(url.heart, doc.encode(Icons.pixels('heart')));
-  assert.equal(url['o-orb'], doc.encode(Icons.pixels('o-orb')));
+  for (const name of Object.keys(Icons.ICONS)) assert.deepEqual(decodePng(url[name]), [...Icons.pixels(name)], name);
 });
 
 test('loaded as a page script it publishes FortressIcons and installs itself once', () => {

@@ -2282,19 +2282,69 @@
     'image-rendering:crisp-edges;image-rendering:pixelated;flex:0 0 auto}';
 
   // Builds one style element with the base class and a class per icon.
-  function install(doc) {
-    const canvas = doc.createElement('canvas');
-    canvas.width = N;
-    canvas.height = N;
-    const ctx = canvas.getContext('2d');
-    const rules = [BASE_RULE];
-    for (const name of Object.keys(ICONS)) {
-      ctx.clearRect(0, 0, N, N);
-      const img = ctx.createImageData(N, N);
-      img.data.set(pixels(name));
-      ctx.putImageData(img, 0, 0);
-      rules.push('.ic-' + name + '{background-image:url(' + canvas.toDataURL('image/png') + ')}');
+  // A PNG of one icon, made in script: 8-bit RGBA rows in a single stored
+  // (uncompressed) deflate block. It needs no canvas, so installing the whole
+  // set costs a few milliseconds at page start instead of a canvas per icon.
+  const CRC_TABLE = (() => {
+    const t = new Uint32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      t[n] = c >>> 0;
     }
+    return t;
+  })();
+
+  function crc32(bytes, from, to) {
+    let c = 0xffffffff;
+    for (let i = from; i < to; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  function png(name) {
+    const px = pixels(name);
+    const raw = new Uint8Array(N * (1 + 4 * N));
+    for (let y = 0; y < N; y++) raw.set(px.subarray(y * 4 * N, (y + 1) * 4 * N), y * (1 + 4 * N) + 1);
+    let a = 1;
+    let b = 0;
+    for (let i = 0; i < raw.length; i++) {
+      a = (a + raw[i]) % 65521;
+      b = (b + a) % 65521;
+    }
+    const zlib = [0x78, 0x01, 0x01, raw.length & 0xff, raw.length >> 8, ~raw.length & 0xff, (~raw.length >> 8) & 0xff];
+    const out = [];
+    const u32 = (v) => out.push((v >>> 24) & 0xff, (v >>> 16) & 0xff, (v >>> 8) & 0xff, v & 0xff);
+    const chunk = (type, data) => {
+      u32(data.length);
+      const start = out.length;
+      for (let i = 0; i < 4; i++) out.push(type.charCodeAt(i));
+      for (let i = 0; i < data.length; i++) out.push(data[i]);
+      u32(crc32(out, start, out.length));
+    };
+    out.push(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a);
+    chunk('IHDR', [0, 0, 0, N, 0, 0, 0, N, 8, 6, 0, 0, 0]);
+    chunk('IDAT', zlib.concat(Array.from(raw), [(b >>> 8) & 0xff, b & 0xff, (a >>> 8) & 0xff, a & 0xff]));
+    chunk('IEND', []);
+    return Uint8Array.from(out);
+  }
+
+  function base64(bytes) {
+    const A = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 3) {
+      const n = (bytes[i] << 16) | ((bytes[i + 1] || 0) << 8) | (bytes[i + 2] || 0);
+      text += A[(n >> 18) & 63] + A[(n >> 12) & 63];
+      text += i + 1 < bytes.length ? A[(n >> 6) & 63] : '=';
+      text += i + 2 < bytes.length ? A[n & 63] : '=';
+    }
+    return text;
+  }
+
+  const pngURL = (name) => 'data:image/png;base64,' + base64(png(name));
+
+  function install(doc) {
+    const rules = [BASE_RULE];
+    for (const name of Object.keys(ICONS)) rules.push('.ic-' + name + '{background-image:url(' + pngURL(name) + ')}');
     const style = doc.createElement('style');
     style.textContent = rules.join('\n');
     doc.head.appendChild(style);
@@ -2315,7 +2365,7 @@
     return '<i class="' + cls + '" title="' + t + '" aria-label="' + t + '" role="img"></i>';
   }
 
-  const FortressIcons = { N, ICONS, PAL, ALIASES, pixels, outlined, install, tag };
+  const FortressIcons = { N, ICONS, PAL, ALIASES, pixels, outlined, install, tag, png };
 
   if (typeof module === 'object' && module.exports) module.exports = FortressIcons;
   if (root) root.FortressIcons = FortressIcons;

@@ -82,18 +82,20 @@ test('relics from chests and ruins reset the scouting count', () => {
   }
 });
 
-test('a Royal chest relic resets the scouting count', () => {
-  const s = noLuck(899);
-  s.chest.queue = [{ r: 3, why: 'boss', g: 1, lv: 1 }];
-  // walk the draws: 4 gold rolls × 2, then the relic draw must hit (< 0.7)
+// A generator state under which a Royal chest's relic draw hits (< 0.7): it
+// comes after the four gold rolls of two draws each.
+function royalRelicHit() {
   for (let r = 1; ; r++) {
     const probe = { rng: r };
     for (let i = 0; i < 8; i++) F.rand(probe);
-    if (F.rand(probe) < 0.7) {
-      s.rng = r;
-      break;
-    }
+    if (F.rand(probe) < 0.7) return r;
   }
+}
+
+test('a Royal chest relic resets the scouting count', () => {
+  const s = noLuck(899);
+  s.chest.queue = [{ r: 3, why: 'boss', g: 1, lv: 1 }];
+  s.rng = royalRelicHit();
   const res = F.openChest(s, 0);
   assert.ok(res.items.some((x) => x.k === 'relic'));
   assert.equal(s.relicSince, 0);
@@ -133,14 +135,7 @@ test('with all relics owned a chest relic hit yields a gold item and no event', 
   const s = fresh();
   s.relics = ALL.slice();
   s.chest.queue = [{ r: 3, why: 'boss', g: 1, lv: 1 }];
-  for (let r = 1; ; r++) {
-    const probe = { rng: r };
-    for (let i = 0; i < 8; i++) F.rand(probe);
-    if (F.rand(probe) < 0.7) {
-      s.rng = r;
-      break;
-    }
-  }
+  s.rng = royalRelicHit();
   const res = F.openChest(s, 0);
   const golds = res.items.filter((x) => x.k === 'gold');
   assert.equal(golds.length, 5, 'four rolls and the relic');

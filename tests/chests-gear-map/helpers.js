@@ -11,17 +11,8 @@ function fresh(seed = 1, now = JUNE) {
 }
 
 const snap = (x) => JSON.stringify(x);
-const clone = (x) => JSON.parse(JSON.stringify(x));
-
-// How many numbers the generator moved from one state to another.
-function drawsBetween(rngBefore, rngAfter, limit = 100000) {
-  const probe = { rng: rngBefore };
-  for (let n = 0; n <= limit; n++) {
-    if (probe.rng === rngAfter) return n;
-    F.rand(probe);
-  }
-  return -1;
-}
+// Shared with the rules tests: deep copies and counting generator draws.
+const { clone, drawsBetween } = require('../rules/support.js');
 
 // The first generator state (searching from `start`) whose next number passes `test`.
 function rngWhere(test, start = 1) {

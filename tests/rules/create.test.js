@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0, json, clone } = require('./support.js');
+const { F, T0, json, clone, assertFreshCastle } = require('./support.js');
 
 test('create lays out the top-level fields in their fixed order', () => {
   assert.deepEqual(Object.keys(F.create(1, T0)), [
@@ -17,18 +17,7 @@ test('a new state holds the starting castle', () => {
   assert.equal(F.VERSION, 2);
   assert.equal(s.created, T0);
   assert.equal(s.lastInput, T0);
-  assert.equal(s.gold, 0);
-  assert.equal(s.tier, 0);
-  assert.equal(s.build, null);
-  assert.equal(s.site, null);
-  assert.deepEqual(Object.keys(s.buildings), ['market', 'barracks', 'wall', 'forge', 'tower', 'stable', 'siege', 'chapel']);
-  for (const b of Object.values(s.buildings)) assert.deepEqual(b, { lvl: 0, cond: 0, repair: 0 });
-  assert.deepEqual(s.troops, { militia: 3 });
-  assert.deepEqual(s.wounded, []);
-  assert.deepEqual(s.wave, { n: 1, inTier: 0, progress: 0, weakened: false, maxWon: 0, bossesWon: 0 });
-  assert.equal(s.rested, 3000);
-  assert.equal(s.keyRate, 0);
-  assert.deepEqual(s.minute, { key: 0, raw: 0 });
+  assertFreshCastle(s);
   assert.equal(s.today.key, F.dayKey(T0));
   assert.ok(s.today.task && typeof s.today.task.id === 'string', 'the day has its task');
   const { task, ...day } = s.today;

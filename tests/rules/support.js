@@ -1,5 +1,6 @@
 // Shared fixtures for the castle rules tests.
 'use strict';
+const assert = require('node:assert/strict');
 const F = require('../../web/assets/js/fortress.js');
 
 // A fixed local time: 10 June 2026, 10:00 (no Midwinter, no clock change near).
@@ -10,7 +11,7 @@ const json = (s) => JSON.stringify(s);
 const clone = (s) => JSON.parse(JSON.stringify(s));
 
 // How many numbers the generator moved from rng `from` to rng `to`.
-function drawsBetween(from, to, limit = 10000) {
+function drawsBetween(from, to, limit = 100000) {
   const g = { rng: from };
   for (let n = 0; n <= limit; n++) {
     if (g.rng === to) return n;
@@ -51,4 +52,20 @@ function setLevels(s, levels) {
   return s;
 }
 
-module.exports = { F, T0, fresh, json, clone, drawsBetween, upcoming, findRng, quiet, setLevels };
+// The castle part of a brand-new game, as `create` makes it and a new keep resets it.
+function assertFreshCastle(s) {
+  assert.equal(s.gold, 0);
+  assert.equal(s.tier, 0);
+  assert.equal(s.build, null);
+  assert.equal(s.site, null);
+  assert.deepEqual(Object.keys(s.buildings), ['market', 'barracks', 'wall', 'forge', 'tower', 'stable', 'siege', 'chapel']);
+  for (const b of Object.values(s.buildings)) assert.deepEqual(b, { lvl: 0, cond: 0, repair: 0 });
+  assert.deepEqual(s.troops, { militia: 3 });
+  assert.deepEqual(s.wounded, []);
+  assert.deepEqual(s.wave, { n: 1, inTier: 0, progress: 0, weakened: false, maxWon: 0, bossesWon: 0 });
+  assert.equal(s.rested, 3000);
+  assert.equal(s.keyRate, 0);
+  assert.deepEqual(s.minute, { key: 0, raw: 0 });
+}
+
+module.exports = { F, T0, fresh, json, clone, drawsBetween, upcoming, findRng, quiet, setLevels, assertFreshCastle };

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0, json, fresh, setLevels } = require('./support.js');
+const { F, T0, json, fresh, setLevels, assertFreshCastle } = require('./support.js');
 
 const LEVELED = ['market', 'barracks', 'wall', 'forge'];
 const BUILD_RELICS = ['mason-chisel', 'ivy-cornerstone', 'keystone'];
@@ -254,17 +254,7 @@ test('prestige at the Citadel founds a new keep with more fame', () => {
     assert.deepEqual(s[key], old[key], key);
   }
   // Fresh.
-  assert.equal(s.gold, 0);
-  assert.equal(s.tier, 0);
-  assert.equal(s.build, null);
-  assert.equal(s.site, null);
-  for (const b of Object.values(s.buildings)) assert.deepEqual(b, { lvl: 0, cond: 0, repair: 0 });
-  assert.deepEqual(s.troops, { militia: 3 });
-  assert.deepEqual(s.wounded, []);
-  assert.deepEqual(s.wave, { n: 1, inTier: 0, progress: 0, weakened: false, maxWon: 0, bossesWon: 0 });
-  assert.equal(s.rested, 3000);
-  assert.equal(s.keyRate, 0);
-  assert.deepEqual(s.minute, { key: 0, raw: 0 });
+  assertFreshCastle(s);
   assert.equal(s.relicSince, 0);
   assert.equal(s.lastInput, now);
   assert.equal(s.v, 2);

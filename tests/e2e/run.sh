@@ -107,10 +107,11 @@ if [[ "$(game_status nested)" == 0 ]]; then pass "nested: exit status 0 after qu
 save_nested="$(dirname "$log_nested")/save.json"
 keys_saved="$(save_field "$save_nested" 'state.totals.keys')"
 gold_saved="$(save_field "$save_nested" 'state.gold')"
-if [[ "$keys_saved" == 5 ]] && awk -v g="$gold_saved" 'BEGIN { exit !(g > 0) }'; then
+# The hotkey's own presses are real key presses too, so at least the 5 typed keys.
+if awk -v k="$keys_saved" -v g="$gold_saved" 'BEGIN { exit !(k >= 5 && g > 0) }'; then
   pass "nested: the typed keys became gold in the saved game (keys $keys_saved, gold $gold_saved)"
 else
-  fail "nested: saved game shows keys=$keys_saved gold=$gold_saved, expected 5 keys and some gold"
+  fail "nested: saved game shows keys=$keys_saved gold=$gold_saved, expected at least 5 keys and some gold"
 fi
 
 summary

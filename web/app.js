@@ -544,7 +544,10 @@
     pct,
     bar,
     now,
-    ui,
+    // The page's own record of the save (open tab, introduction, …).
+    get ui() {
+      return ui();
+    },
     setHTML,
     addLog,
     toasts,

@@ -43,14 +43,14 @@
       const [slot, id] = pair(v);
       F.equip(s, slot, id || null);
     },
-    gear: (s, v) => (A.ui().scrap ? scrap(s, Number(v)) : F.equipGear(s, Number(v))),
+    gear: (s, v) => (A.ui.scrap ? scrap(s, Number(v)) : F.equipGear(s, Number(v))),
     best: (s) => F.equipBest(s),
     junk: (s) => {
       const gold = F.scrapJunk(s);
       if (gold > 0) A.addLog('bag', 'Scrapped → +' + fmt(gold) + '{gold}');
     },
     scrapmode: () => {
-      A.ui().scrap = !A.ui().scrap;
+      A.ui.scrap = !A.ui.scrap;
     },
     legend: (s, v) => {
       const it = F.forgeLegend(s, v);
@@ -91,7 +91,7 @@
       if (F.prestige(s, A.now())) A.addLog('crown', 'New keep · ★' + s.fame, 'find');
     },
     start: () => {
-      A.ui().intro = true;
+      A.ui.intro = true;
       A.intro(false);
     },
     howto: () => A.intro(true),

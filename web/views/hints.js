@@ -42,7 +42,7 @@
     const [tab, key] = h;
     // Compared as attribute values, never built into a selector.
     for (const el of document.querySelectorAll('[data-hint]')) if (el.dataset.hint === key) el.classList.add('hint');
-    if (tab !== A.ui().tab) {
+    if (tab !== A.ui.tab) {
       for (const b of document.querySelectorAll('#tabs [data-tab]')) if (b.dataset.tab === tab) b.classList.add('has-hint');
     }
   }

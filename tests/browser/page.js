@@ -6,6 +6,7 @@ const { launch } = require('./browser.js');
 const { hostDouble } = require('./host-double.js');
 
 const START = new Date(2026, 2, 10, 9, 0).getTime();
+const LOADED_MS = 25000;
 
 const envelope = (state, log = [], extra = {}) => JSON.stringify({ state, log, extra });
 
@@ -30,6 +31,9 @@ function pages(test) {
     const errors = [];
     page.on('pageerror', (e) => errors.push(e));
     await page.goto(base + '/app.html');
+    // From here time moves only when a test runs the clock, however slow the
+    // machine; loading gets a generous margin of page time first.
+    await page.clock.pauseAt(START + LOADED_MS);
     await page.clock.runFor(50);
     page.errors = errors;
     return page;

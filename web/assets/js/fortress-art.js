@@ -191,9 +191,12 @@
     const ty = fy - gy;
     const wx = tx * tx * (3 - 2 * tx);
     const wy = ty * ty * (3 - 2 * ty);
-    const c = (i, j) => (hash(gx + i, gy + j, seed) % 1000) / 1000;
-    const top = c(0, 0) + (c(1, 0) - c(0, 0)) * wx;
-    const bottom = c(0, 1) + (c(1, 1) - c(0, 1)) * wx;
+    const c00 = (hash(gx, gy, seed) % 1000) / 1000;
+    const c10 = (hash(gx + 1, gy, seed) % 1000) / 1000;
+    const c01 = (hash(gx, gy + 1, seed) % 1000) / 1000;
+    const c11 = (hash(gx + 1, gy + 1, seed) % 1000) / 1000;
+    const top = c00 + (c10 - c00) * wx;
+    const bottom = c01 + (c11 - c01) * wx;
     return top + (bottom - top) * wy;
   }
 
@@ -391,6 +394,14 @@
     px[i * 3 + 1] = c[1];
     px[i * 3 + 2] = c[2];
   };
+  // Mixes pixel i toward colour c by t, in place.
+  proto.mixAt = function (i, c, t) {
+    const px = this.f.px;
+    for (let k = 0; k < 3; k++) {
+      const j = i * 3 + k;
+      px[j] = Math.min(255, rnd(px[j] * (1 - t) + c[k] * t));
+    }
+  };
   proto.get = function (i) {
     const px = this.f.px;
     return [px[i * 3], px[i * 3 + 1], px[i * 3 + 2]];
@@ -456,8 +467,7 @@
     x = rnd(x);
     y = rnd(y);
     if (x < 0 || x >= W || y < 0 || y >= H) return;
-    const i = y * W + x;
-    this.put(i, mix(this.get(i), this.colour(colour), k));
+    this.mixAt(y * W + x, this.colour(colour), k);
   };
   proto.glow = function (sx, sy, r, k, colour) {
     const c = colour ? this.colour(colour) : GLOW_COLOUR;
@@ -577,7 +587,6 @@
       if (!tag) continue;
       const sx = i % W;
       const sy = (i - sx) / W;
-      let c = s.get(i);
       const kind = tag & 3;
       if (kind === 1) {
         const q = tag & TAG_X ? sy + Math.floor(sx / 2) : sy - Math.floor(sx / 2) + 1000;
@@ -587,17 +596,16 @@
         const col = Math.floor(p / (2 * R + 1));
         const n = p - col * (2 * R + 1);
         const hb = hash(row, col, 21) % 6;
-        if (hb === 0) c = mix(c, out, 0.12);
-        else if (hb === 1) c = mix(c, white, 0.07);
-        if (m === 0 || n === 0) c = mix(c, out, 0.38);
-        else if (m === 1) c = mix(c, white, 0.06);
+        if (hb === 0) s.mixAt(i, out, 0.12);
+        else if (hb === 1) s.mixAt(i, white, 0.07);
+        if (m === 0 || n === 0) s.mixAt(i, out, 0.38);
+        else if (m === 1) s.mixAt(i, white, 0.06);
       } else if (kind === 2) {
-        if (sx % 3 === 0) c = mix(c, out, 0.3);
-        else if (hash(sx, Math.floor(sy / 2), 22) % 9 === 0) c = mix(c, out, 0.15);
+        if (sx % 3 === 0) s.mixAt(i, out, 0.3);
+        else if (hash(sx, Math.floor(sy / 2), 22) % 9 === 0) s.mixAt(i, out, 0.15);
       }
-      if (tag & TAG_LOW) c = mix(c, out, 0.22);
-      if (tag & TAG_EDGE) c = mix(c, edge, tag & TAG_X ? 0.06 : 0.12);
-      s.put(i, c);
+      if (tag & TAG_LOW) s.mixAt(i, out, 0.22);
+      if (tag & TAG_EDGE) s.mixAt(i, edge, tag & TAG_X ? 0.06 : 0.12);
     }
   }
 
@@ -606,7 +614,7 @@
     const shade = s.colour('shade');
     const k = SHADOW_K[s.phase];
     for (let i = 0; i < W * H; i++) {
-      if (f.sh[i] && !f.id[i]) s.put(i, mix(s.get(i), shade, k));
+      if (f.sh[i] && !f.id[i]) s.mixAt(i, shade, k);
     }
   }
 
@@ -617,18 +625,26 @@
       for (let x = 0; x < W; x++) {
         const i = y * W + x;
         if (!f.id[i]) {
-          const near = [y > 0 ? i - W : -1, x > 0 ? i - 1 : -1, x < W - 1 ? i + 1 : -1, y < H - 1 ? i + W : -1];
-          const j = near.find((n) => n >= 0 && f.id[n]);
-          if (j !== undefined) found.push(i, j);
+          let j = -1;
+          if (y > 0 && f.id[i - W]) j = i - W;
+          else if (x > 0 && f.id[i - 1]) j = i - 1;
+          else if (x < W - 1 && f.id[i + 1]) j = i + 1;
+          else if (y < H - 1 && f.id[i + W]) j = i + W;
+          if (j >= 0) found.push(i, j);
         } else if (y < H - 1 && f.id[i + W] && f.zb[i + W] < f.zb[i] - 4) {
           found.push(i + W, i);
         }
       }
     }
     const out = s.colour('out');
-    const colours = [];
-    for (let k = 0; k < found.length; k += 2) colours.push(mix(s.get(found[k + 1]), out, 0.72));
-    for (let k = 0; k < found.length; k += 2) s.put(found[k], colours[k / 2]);
+    const px = f.px;
+    const colours = new Uint8ClampedArray(found.length * 3);
+    for (let k = 0; k < found.length; k += 2) {
+      for (let c = 0; c < 3; c++) colours[k * 3 + c] = Math.min(255, rnd(px[found[k + 1] * 3 + c] * 0.28 + out[c] * 0.72));
+    }
+    for (let k = 0; k < found.length; k += 2) {
+      for (let c = 0; c < 3; c++) px[found[k] * 3 + c] = colours[k * 3 + c];
+    }
   }
 
   // ---------------------------------------------------------------------------
@@ -722,12 +738,17 @@
     return cache.layer;
   }
 
+  // The frame's working copy of the layer, reused: renders never overlap.
+  const work = { px: new Uint8ClampedArray(W * H * 3), zb: new Float64Array(W * H) };
+
   // One picture of the view: { w, h, data (RGBA), chests (click boxes) }.
   // `data` may be handed in (an ImageData's buffer) to be filled in place.
   function render(view, data) {
     view = view || {};
     const base = layer(view);
-    const field = { px: new Uint8ClampedArray(base.px), zb: new Float64Array(base.zb), id: base.id, tg: null, sh: null };
+    work.px.set(base.px);
+    work.zb.set(base.zb);
+    const field = { px: work.px, zb: work.zb, id: base.id, tg: null, sh: null };
     const s = new Scene(view, base.L, field, false);
     s.lists = base.lists;
     s.roofMat = ROOF_DECO[view.deco && view.deco.roof] || null;
@@ -747,8 +768,17 @@
     W, H, THUMB, MATERIALS, STATIC_ORDER, FRAME_ORDER, PALETTES, NIGHT_TABLE: NIGHT, SHINING,
     hash, noise, mix, rnd, palette, layout, render, cacheKey,
     step, extend, keyPart, roofs, graves, tierOf,
+    // A blank scene of the view, as the unmoving layer starts it: for tools and tests of the primitives.
+    sketch(view) {
+      view = view || {};
+      const s = new Scene(view, layout(tierOf(view), !!view.thumb), newField(true), true);
+      s.lists = newLists();
+      return s;
+    },
     // How many times the unmoving layer was built since load (for tests and benchmarks).
     builds: () => builds,
+    // The lists and spots recorded with the cached layer (fires, smokes, rubble, flags …).
+    recorded: () => (cache.layer ? cache.layer.lists : null),
     clearCache: () => { cache.key = null; cache.layer = null; },
   };
 

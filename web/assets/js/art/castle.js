@@ -280,14 +280,17 @@
     const top = t <= 1 ? 3 : t >= 4 ? 4 : t === 3 ? 5 : 4;
     const ruin = wallCond(s.view) === 2;
     const spacing = Math.max(0.9, (4 * r - 9) / 24);
+    // Half a pixel off the face, so the wall's own sample points that round
+    // onto the same pixels never hide a banner.
+    const off = th + 0.05 + 0.5 / s.Z;
     const spots = [];
     for (let u = 1.2; u < 2 * r - 0.8; u += spacing) {
       const x = CX - r + u;
-      if (!(ruin && Math.abs(x - 38.5) < 3.5)) spots.push([x, CX + r + th + 0.05, 'y']);
+      if (!(ruin && Math.abs(x - 38.5) < 3.5)) spots.push([x, CX + r + off, 'y']);
     }
     for (let u = 1.2; u < 2 * r - 0.8; u += spacing) {
       const y = CX - r + u;
-      if (Math.abs(y - CX) >= 3.6) spots.push([CX + r + th + 0.05, y, 'x']);
+      if (Math.abs(y - CX) >= 3.6) spots.push([CX + r + off, y, 'x']);
     }
     relics.slice(0, spots.length).forEach((effect, i) => {
       const [x, y, face] = spots[i];

@@ -6,6 +6,7 @@
   const { hash, noise, W, H } = FA;
   const CX = 40;
 
+  const WATER = new Set(['b0', 'b1', 'b2']);
   const GRID = { from: [-40, -40], to: [140, 150], step: 4.5 };
   const VILLAGE_LEVELS = ['market', 'barracks', 'wall', 'forge'];
 
@@ -97,7 +98,7 @@
       if (earth && furrow === null && hash(3 * fx, Math.floor(3 * wy), 16) % 3 !== 0) key = 'sn0';
       else if (furrow !== null) key = furrow ? 'sn0' : 'gr2';
     }
-    return [key, water];
+    return key;
   }
 
   // One pass over every pixel; water pixels are listed for the glitter.
@@ -106,12 +107,12 @@
     for (let y = 0; y < H; y++) {
       for (let x = 0; x < W; x++) {
         const [wx, wy] = s.ground(x, y);
-        const [key, water] = groundKey(s, wx, wy);
+        const key = groundKey(s, wx, wy);
         const i = y * W + x;
         s.put(i, s.colour(key));
         f.zb[i] = wx + wy - 0.01;
         f.id[i] = 0;
-        if (water) s.lists.water.push(i);
+        if (WATER.has(key)) s.lists.water.push(i);
       }
     }
   }, { preview: true });

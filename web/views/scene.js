@@ -135,6 +135,14 @@
       A.sceneHits = Art.render(rec, img.data).chests;
       return img;
     };
+    // The track's tier previews: the cut-out of each tier's thumbnail render.
+    A.views.thumb = (tier) => {
+      const c = root.document.createElement('canvas');
+      c.width = Art.THUMB.w;
+      c.height = Art.THUMB.h;
+      c.getContext('2d').putImageData(new ImageData(thumbPixels(tier), Art.THUMB.w, Art.THUMB.h), 0, 0);
+      return c;
+    };
     A.scene = scene;
   }
   return scene;

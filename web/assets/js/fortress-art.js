@@ -17,7 +17,14 @@
 // A scene (`s` below) carries the view, the layout `L`, the camera (Z, FX,
 // FY, ST), the palette, the field and the lists recorded for later frames.
 // Steps draw only through the primitives, and take chance only from `hash`.
-(function (root) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})('FortressArt', function (root, need) {
   'use strict';
 
   const W = 192;
@@ -786,10 +793,11 @@
   const PARTS = ['shapes', 'terrain', 'castle', 'site', 'flags', 'fire'];
   FortressArt.PARTS = PARTS;
 
-  if (typeof module === 'object' && module && module.exports) {
+  // In node the parts load here, in the page's order; they find the core
+  // through the module being loaded.
+  if (need) {
     module.exports = FortressArt;
-    for (const p of PARTS) require('./art/' + p + '.js');
-  } else {
-    root.FortressArt = FortressArt;
+    for (const p of PARTS) need('./art/' + p + '.js');
   }
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+  return FortressArt;
+});

@@ -1,9 +1,17 @@
 // The castle of every tier: palisade and motte of stakes, then the stone
 // castle with keep, turrets, spire, hall, stable, gatehouse, corner towers
 // and the outer ring; also the relic banners, rubble, lanterns and Yule tree.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
 
+  const FA = root.FortressArt || need('../fortress-art.js');
   const { hash, rnd } = FA;
   const CX = 40;
 
@@ -316,4 +324,4 @@
       s.lists.smokes.push([x, y, 2, 5]);
     }
   }, { preview: true });
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

@@ -1,7 +1,15 @@
 // Per-frame water glitter and waving flags.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
 
+  const FA = root.FortressArt || need('../fortress-art.js');
   const { hash, rnd, W } = FA;
 
   FA.step('glitter', (s) => {
@@ -34,4 +42,4 @@
       }
     }
   }, { preview: true });
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

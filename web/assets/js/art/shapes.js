@@ -1,8 +1,16 @@
 // Shapes built from bodies and marks, shared by the castle, the village and
 // the forest: houses, windows, doors, walls, round towers, trees, posts.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
 
+  const FA = root.FortressArt || need('../fortress-art.js');
   const { hash, roofs } = FA;
 
   FA.extend({
@@ -117,4 +125,4 @@
       this.plot(x + 2.2, y + 0.8, 3.6, 's1');
     },
   });
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

@@ -1,8 +1,16 @@
 // The next tier's building site (foundations that grow with the sections
 // laid, then scaffolding and a crane) and the material piles by the road.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
 
+  const FA = root.FortressArt || need('../fortress-art.js');
   const CX = 40;
   // Log pile: (y offset, base) of each log, stacked three, two, one.
   const LOGS = [[0, 0], [0.9, 0], [1.8, 0], [0.45, 0.8], [1.35, 0.8], [0.9, 1.6]];
@@ -64,4 +72,4 @@
       }
     }
   });
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

@@ -1,8 +1,16 @@
 // The ground (grass, moat, roads, yard, paths, field, winter snow), the
 // village state the ground and the forest depend on, and the forest.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
 
+  const FA = root.FortressArt || need('../fortress-art.js');
   const { hash, noise, W, H } = FA;
   const CX = 40;
 
@@ -153,4 +161,4 @@
       }
     }
   });
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

@@ -162,3 +162,9 @@ test('a ruin keeps relic banners away from the breach', () => {
   assert.ok(count(fresh(view(0)), x0, x1) > 0);
   assert.equal(count(fresh(view(2)), x0, x1), 0);
 });
+
+test('a minute of steady typing rebuilds the unmoving layer at most three times', () => {
+  const { typingRebuilds, midGame } = require('../../bench/typing.js');
+  const T = new Date(2026, 5, 10, 10, 0).getTime();
+  assert.ok(typingRebuilds(midGame(T), T, 60, 5) <= 3);
+});

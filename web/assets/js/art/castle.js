@@ -12,6 +12,7 @@
   'use strict';
 
   const FA = root.FortressArt || need('../fortress-art.js');
+
   const { hash, rnd } = FA;
   const CX = 40;
 

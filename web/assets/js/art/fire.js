@@ -10,6 +10,7 @@
   'use strict';
 
   const FA = root.FortressArt || need('../fortress-art.js');
+
   const { hash, W, H } = FA;
 
   FA.step('fires', (s) => {

@@ -11,6 +11,7 @@
   'use strict';
 
   const FA = root.FortressArt || need('../fortress-art.js');
+
   const CX = 40;
   // Log pile: (y offset, base) of each log, stacked three, two, one.
   const LOGS = [[0, 0], [0.9, 0], [1.8, 0], [0.45, 0.8], [1.35, 0.8], [0.9, 1.6]];

@@ -11,6 +11,7 @@
   'use strict';
 
   const FA = root.FortressArt || need('../fortress-art.js');
+
   const { hash, noise, W, H } = FA;
   const CX = 40;
 

@@ -124,3 +124,11 @@ test('a body point at exactly the stored depth replaces what is there', () => {
 test('step names outside the drawing order are refused', () => {
   assert.throws(() => Art.step('dragons', () => {}), /no drawing step/);
 });
+
+test('node loads the same drawing parts, in the same order, as app.html lists', () => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const html = fs.readFileSync(path.join(__dirname, '../../web/app.html'), 'utf8');
+  const listed = [...html.matchAll(/<script\s+src="\/assets\/js\/art\/([^"]+)\.js"/g)].map((m) => m[1]);
+  assert.deepEqual(listed, Art.PARTS);
+});

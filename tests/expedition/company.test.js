@@ -3,7 +3,7 @@
 // the record's making and upgrade.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, X, T0, json, company, byClass, gearUp, add, draws } = require('./support.js');
+const { F, X, T0, json, company, byClass, gearUp, add, draws } = require('../support/expedition.js');
 
 const DAY = 86400000;
 const bagItem = (s, ...args) => {

@@ -3,7 +3,7 @@
 // roll, the log line, experience, loot and the barracks.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { X, T0, MIN, findRng, upcoming, company, gearUp, draws, json } = require('./support.js');
+const { F, X, T0, findRng, company, gearUp, draws, json } = require('../support/expedition.js');
 
 const WIN = (u) => u[0] < 0.001;
 const LOSE = (u) => u[0] > 0.999;
@@ -164,7 +164,7 @@ test('the final boss of a raid with the weekly bonus drops six pieces', () => {
 test('a raid legendary from the final boss has its own name, slot, kind and role at item level L + 8', () => {
   const s = company();
   s.exp.cleared = { pass: 1, 'r-cathedral': 1, 'r-ogre': 1 };
-  s.exp.week = { id: require('./support.js').F.isoWeek(T0), done: { 'r-sauros': 1 } };
+  s.exp.week = { id: F.isoWeek(T0), done: { 'r-sauros': 1 } };
   const list = s.exp.roster.map((m) => gearUp(s, m, 1, 900).id);
   assert.ok(X.start(s, 'r-sauros', list, T0));
   const run = s.exp.run;

@@ -4,7 +4,7 @@
 // survives a save, `migrate` and `ensure` unchanged.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, X, T0 } = require('./support.js');
+const { F, X, T0 } = require('../support/expedition.js');
 
 // The test's own randomness, fixed so every run plays the same sequences.
 const gen = { rng: 20261216 };

@@ -3,7 +3,7 @@
 // byte for byte as it was, generator included.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { X, T0, MIN, json, company, byClass, add } = require('./support.js');
+const { X, T0, MIN, json, company, byClass, add } = require('../support/expedition.js');
 
 const DAY = 86400000;
 

@@ -3,7 +3,7 @@
 // casualties, freeing the land, heroic runs and the weekly raid bonus.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, X, T0, MIN, json, findRng, company, byClass, gearUp, add, endOf } = require('./support.js');
+const { F, X, T0, MIN, json, findRng, company, byClass, gearUp, add, endOf } = require('../support/expedition.js');
 
 const HOUR = 3600000;
 

@@ -3,7 +3,7 @@
 // durations and requirements, casualty odds and rewards.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, X, T0, MIN, findRng, company, ids, gearUp, add, endOf } = require('./support.js');
+const { F, X, T0, MIN, findRng, company, ids, gearUp, add, endOf } = require('../support/expedition.js');
 
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) < eps, `${a} ≈ ${b}`);
 

@@ -2,10 +2,17 @@
 // dungeon and raid runs. Plain functions over the game state's `exp` record;
 // like the castle rules they never read the clock (every time comes in as
 // `now`) and draw every random number from the castle's generator.
-(function (root) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})('FortressExp', function (root, need) {
   'use strict';
 
-  const Fortress = typeof module === 'object' && module && module.exports ? require('./fortress.js') : root.Fortress;
+  const Fortress = need ? need('./fortress.js') : root.Fortress;
   const { rand } = Fortress;
 
   const VERSION = 2;
@@ -1356,6 +1363,5 @@
     casualties,
   };
 
-  if (typeof module === 'object' && module && module.exports) module.exports = FortressExp;
-  else root.FortressExp = FortressExp;
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+  return FortressExp;
+});

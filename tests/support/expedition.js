@@ -1,6 +1,6 @@
-// Shared fixtures for the expedition rules tests.
+// Shared fixtures of the expedition rules tests.
 'use strict';
-const { F, T0, json, clone, drawsBetween, upcoming, findRng } = require('../rules/support.js');
+const { F, T0, json, clone, drawsBetween, upcoming, findRng } = require('./index.js');
 const X = require('../../web/assets/js/expedition.js');
 
 const MIN = 60000;

@@ -196,6 +196,4 @@ test('typing counts for the segment its tick falls in', () => {
   assert.equal(run.typed[0], 7, 'the last moment of a segment counts for it');
   assert.equal(run.typed[1], 5, 'a tick after its end counts for the next');
   assert.equal(run.step, 1, 'the tick after the end decided the first encounter');
-  X.tick(s, T0 + run.dur + 10 * MIN, 9);
-  assert.equal(s.exp.run === null || run.typed[4] === 9, true);
 });

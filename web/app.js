@@ -71,6 +71,8 @@
   const pct = (x) => Math.round(100 * x) + '%';
 
   const esc = I.esc;
+  // An attribute with its escaped value, led by a space: attr('title', t).
+  const attr = (name, value) => ' ' + name + '="' + esc(value) + '"';
   const has = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
   const ic = (name, title) => I.tag(name, title);
 
@@ -429,8 +431,10 @@
     typed: null, //      effective actions of each flush, for a running expedition
     chipBump: null, //   a chest was found
     reset: [], //        after a reset of the game: views drop what they hold (held loot, open cards)
-    tt: {}, //           tooltip card builders by key kind ('eq', 'bag' …; '*' for any other kind)
-    actions: {}, //      the click table: button data name → handler(value, button); true when it acted
+    tt: {}, //           tooltip card builders by key kind ('eq', 'bag' …; '*' for any other kind): (kind, id) → HTML
+    clicks: [], //       click handlers tried before the action buttons (chests): (button) → true when handled
+    sceneClick: () => false, // a click on the scene outside any button: (event) → true when handled (a chest)
+    thumb: null, //      the tier track's preview of a tier: (tier) → 140 × 105 canvas
   };
 
   // Panels in drawing order; names not listed here run after these.
@@ -466,6 +470,7 @@
     pend = { keys: 0, clicks: 0, meters: 0 };
     lastAct = -Infinity;
     repairPulse = 0;
+    CMApp.held = 0;
     hook('reset');
   }
 
@@ -537,11 +542,15 @@
     $,
     ic,
     esc,
+    attr,
     fmt,
     pct,
     bar,
     now,
-    ui,
+    // The page's own record of the save (open tab, introduction, …).
+    get ui() {
+      return ui();
+    },
     setHTML,
     addLog,
     toasts,
@@ -557,6 +566,9 @@
     handle,
     snapshot,
     resetGame,
+    // Gold won but still held back from the display while the chest loot
+    // animation counts it up.
+    held: 0,
     waveText,
     TILE_NAMES,
     TASK_ICONS,

@@ -3,9 +3,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const F = require('../../web/assets/js/fortress.js');
-const { session } = require('./session.js');
+const { START, envelope, pages } = require('./page.js');
 
-const { open, START } = session();
+const open = pages(test);
 
 // Counts calls of the castle rules' input from now on.
 const countInputs = (page) =>
@@ -21,10 +21,6 @@ const countInputs = (page) =>
 const calls = (page) => page.evaluate(() => window.__host.calls);
 const pushPull = (page, r) => page.evaluate((x) => window.__host.pulls.push(x), r);
 const bodyClasses = (page) => page.evaluate(() => [...document.body.classList].sort().join(' '));
-
-function envelope(state, log = [], extra = {}) {
-  return JSON.stringify({ state, log, extra });
-}
 
 test('start tells the host "script" before loading and "shown" after the first display', async () => {
   const page = await open();

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const Art = require('../../web/assets/js/fortress-art.js');
 const { crc32 } = require('../../tools/icon-sheet.js');
-const { session } = require('./session.js');
+const { pages } = require('./page.js');
 
 const VIEWS = [
   { tier: 0, phase: 'day', frame: 5 },
@@ -12,7 +12,7 @@ const VIEWS = [
   { tier: 6, phase: 'night', winter: true, build: true, frame: 40 },
   { tier: 7, phase: 'day', thumb: true },
 ];
-const { open } = session();
+const open = pages(test);
 
 test('the same view and frame give the same bytes in Chromium as in node', async () => {
   const page = await open();

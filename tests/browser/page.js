@@ -1,31 +1,30 @@
-// One browser and page server per test file, started before its tests and
-// closed after them, and pages of app.html on a fake clock against a stand-in host.
+// One page of the game in headless Chromium against the stand-in host, on a
+// fake clock; shared by the browser tests.
 'use strict';
-const test = require('node:test');
 const { serve } = require('./serve.js');
 const { launch } = require('./browser.js');
 const { hostDouble } = require('./host-double.js');
 
 const START = new Date(2026, 2, 10, 9, 0).getTime();
 
-function session() {
+const envelope = (state, log = [], extra = {}) => JSON.stringify({ state, log, extra });
+
+// Starts the server and the browser before the file's tests and stops them
+// after; `open(config, options)` gives a fresh page with `errors` collected.
+function pages(test) {
   let server;
   let base;
   let browser;
-
   test.before(async () => {
     ({ server, base } = await serve());
     browser = await launch();
   });
-
   test.after(async () => {
     await browser.close();
     server.close();
   });
-
-  // A page of app.html on a fake clock, its uncaught errors in page.errors.
-  async function open(config = {}) {
-    const page = await browser.newPage();
+  return async function open(config = {}, options = {}) {
+    const page = await browser.newPage(options);
     await page.clock.install({ time: START });
     await page.addInitScript(hostDouble(config));
     const errors = [];
@@ -34,9 +33,7 @@ function session() {
     await page.clock.runFor(50);
     page.errors = errors;
     return page;
-  }
-
-  return { open, START };
+  };
 }
 
-module.exports = { session, START };
+module.exports = { START, envelope, pages };

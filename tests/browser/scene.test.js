@@ -4,42 +4,15 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const Art = require('../../web/assets/js/fortress-art.js');
 const { crc32 } = require('../../tools/icon-sheet.js');
-const { serve } = require('./serve.js');
-const { launch } = require('./browser.js');
-const { hostDouble } = require('./host-double.js');
+const { pages } = require('./page.js');
 
-const START = new Date(2026, 2, 10, 9, 0).getTime();
 const VIEWS = [
   { tier: 0, phase: 'day', frame: 5 },
   { tier: 3, phase: 'dusk', relics: ['gold', 'all'], stock: 3, buildings: { wall: { lvl: 5, cond: 2 } }, frame: 9 },
   { tier: 6, phase: 'night', winter: true, build: true, frame: 40 },
   { tier: 7, phase: 'day', thumb: true },
 ];
-let server;
-let base;
-let browser;
-
-test.before(async () => {
-  ({ server, base } = await serve());
-  browser = await launch();
-});
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-});
-
-async function open() {
-  const page = await browser.newPage();
-  await page.clock.install({ time: START });
-  await page.addInitScript(hostDouble({}));
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(base + '/app.html');
-  await page.clock.runFor(50);
-  page.errors = errors;
-  return page;
-}
+const open = pages(test);
 
 test('the same view and frame give the same bytes in Chromium as in node', async () => {
   const page = await open();

@@ -240,7 +240,9 @@
     canvas.width = w;
     canvas.height = h;
     const g = canvas.getContext('2d');
-    g.imageSmoothingEnabled = false;
+    // Reduced with smoothing, so the small preview keeps its detail as shading;
+    // enlarged without, so its pixels stay crisp.
+    g.imageSmoothingEnabled = w < THUMB_W || h < THUMB_H;
     g.drawImage(thumbs[tier], 0, 0, w, h);
     canvas.__painted = true;
   }

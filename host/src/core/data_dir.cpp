@@ -29,12 +29,14 @@ Result<std::filesystem::path> dataDirFor(const DataEnv& env, BuildKind kind) {
   return std::filesystem::path(env.home) / ".local" / "share" / folder;
 }
 
-void createDataDir(const std::filesystem::path& dir) {
+void createPrivateDir(const std::filesystem::path& dir) {
   std::filesystem::path partial;
   for (const auto& part : dir) {
     partial /= part;
-    ::mkdir(partial.c_str(), 0755);
+    ::mkdir(partial.c_str(), 0700);
   }
+  // A folder made by an earlier version was open to everyone.
+  ::chmod(dir.c_str(), 0700);
 }
 
 }  // namespace cm

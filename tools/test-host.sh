@@ -40,4 +40,6 @@ done
 if [[ -f tests/e2e/run.sh ]]; then
   echo "== host: end-to-end"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/run.sh
+  echo "== host: end-to-end, saves and single instance"
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/saves.sh
 fi

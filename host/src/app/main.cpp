@@ -1,5 +1,6 @@
 // The program's entry point: the start-up sequence, the UI loop and the end.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -135,4 +136,10 @@ int runHost(int argc, char** argv) {
 
 }  // namespace cm
 
-int main(int argc, char** argv) { return cm::runHost(argc, argv); }
+int main(int argc, char** argv) {
+  int status = cm::runHost(argc, argv);
+  // Everything of ours is written and closed by now. The toolkit's own exit
+  // handlers take half a second or more and keep nothing: skip them.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}

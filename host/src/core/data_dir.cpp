@@ -35,8 +35,10 @@ void createPrivateDir(const std::filesystem::path& dir) {
     partial /= part;
     ::mkdir(partial.c_str(), 0700);
   }
-  // A folder made by an earlier version was open to everyone.
-  ::chmod(dir.c_str(), 0700);
+  // A folder made by an earlier version was open to everyone: others lose
+  // their access, the user's own bits stay as they are.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(dir.c_str(), st.st_mode & 0700);
 }
 
 }  // namespace cm

@@ -19,8 +19,8 @@ DataEnv dataEnvFromProcess();
 // "-Test" is appended to the folder name in a test build.
 Result<std::filesystem::path> dataDirFor(const DataEnv& env, BuildKind kind);
 
-// Creates the folder and its missing parents and makes the folder private to
-// the user (0700): it holds the save with the leaderboard key. Errors are
+// Creates the folder and its missing parents (0700) and takes every access
+// away from others: it holds the save with the leaderboard key. Errors are
 // ignored; the file operations in it report them.
 void createPrivateDir(const std::filesystem::path& dir);
 

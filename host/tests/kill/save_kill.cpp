@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,26 @@ const char* check(const fs::path& file) {
   return whole ? "ok" : "corrupt";
 }
 
+// Runs a writer until save.json and its backup are both whole and returns how
+// long that took: about two saves, the span the kills are spread over. A slow
+// disk makes every save slower, so the kills follow.
+long long warmUp(const fs::path& dir) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = ::fork();
+  if (child == 0) writeForever(dir);
+  auto elapsed = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  while (elapsed() < 60000 && !(std::strcmp(check(dir / "save.json"), "ok") == 0 &&
+                                std::strcmp(check(dir / "save.json.bak"), "ok") == 0)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  long long took = elapsed();
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return took < 60000 ? took : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,10 +103,14 @@ int main(int argc, char** argv) {
     dir = pattern;
   }
   fs::create_directories(dir);
+  long long span = warmUp(dir);
+  if (span < 0) {
+    std::fprintf(stderr, "no whole save.json and backup within a minute\n");
+    return 2;
+  }
   std::mt19937 random(12345);
-  std::uniform_int_distribution<int> delayMs(1, 80);
+  std::uniform_int_distribution<long long> delayMs(1, std::max<long long>(span, 20));
   long checked = 0, corrupt = 0, lost = 0;
-  bool saved = false;
   for (long round = 0; round < rounds; ++round) {
     pid_t child = ::fork();
     if (child < 0) return 2;
@@ -97,21 +122,20 @@ int main(int argc, char** argv) {
     for (const char* name : {"save.json", "save.json.bak"}) {
       std::string result = check(dir / name);
       if (result == "missing") {
-        // save.json, once written, must always be there.
-        if (std::strcmp(name, "save.json") == 0 && saved) ++lost;
+        // save.json, whole since the warm-up, must always be there.
+        if (std::strcmp(name, "save.json") == 0) ++lost;
         continue;
       }
       ++checked;
-      if (std::strcmp(name, "save.json") == 0) saved = true;
       if (result == "corrupt") {
         ++corrupt;
         std::fprintf(stderr, "round %ld: %s is not one complete save\n", round, name);
       }
     }
   }
-  std::printf("kill rounds %ld, saves checked %ld, corrupt files %ld, save.json lost %ld\n", rounds, checked, corrupt,
-              lost);
+  std::printf("kill rounds %ld (kills spread over %lld ms), saves checked %ld, corrupt files %ld, save.json lost %ld\n",
+              rounds, span, checked, corrupt, lost);
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return corrupt == 0 && lost == 0 && saved ? 0 : 1;
+  return corrupt == 0 && lost == 0 ? 0 : 1;
 }

@@ -118,8 +118,35 @@
     return state;
   }
 
+  // The host refuses a save envelope of more bytes than this.
+  const SAVE_LIMIT = 4194304;
+
+  // UTF-8 takes at most three bytes per UTF-16 unit, so most texts need no count.
+  const fitsSave = (text) => text.length * 3 <= SAVE_LIMIT || new TextEncoder().encode(text).length <= SAVE_LIMIT;
+
+  // The envelope's text and how many log entries it holds. When the log makes
+  // it too big for the host, older entries go, halving the log until it fits:
+  // the game itself is never cut.
+  function packEnvelope(state, entries, more) {
+    let kept = Math.min(entries.length, LOG_KEPT);
+    let text = JSON.stringify({ state, log: entries.slice(0, kept), extra: more });
+    while (kept > 0 && !fitsSave(text)) {
+      kept >>= 1;
+      text = JSON.stringify({ state, log: entries.slice(0, kept), extra: more });
+    }
+    return { text, kept };
+  }
+
   function envelope() {
-    return JSON.stringify({ state: s, log: log.slice(0, LOG_KEPT), extra });
+    const packed = packEnvelope(s, log, extra);
+    if (packed.kept < Math.min(log.length, LOG_KEPT)) log.length = packed.kept;
+    return packed.text;
+  }
+
+  // The host tells once when saving starts failing and once when it works again.
+  function savingNotice(ok, why) {
+    if (ok) logAndToast('log', 'Saving works again.', 'find');
+    else logAndToast('damaged', 'Saving failed: ' + why + '. Play on: the game is saved as soon as saving works again.', 'lost', true);
   }
 
   // Sets the unusable save aside once; until the host confirms, nothing is saved.
@@ -153,6 +180,7 @@
 
   function load() {
     const h = host();
+    if (h) h.onSaveResult = savingNotice;
     return Promise.resolve()
       .then(() => h.load())
       .then(
@@ -170,7 +198,8 @@
           else unusable = { why: 'rejected by migration' };
         },
         (err) => {
-          unusable = { why: 'unreadable: ' + (err && err.message ? err.message : String(err)) };
+          // The host names what is wrong with the file, such as "save.json is not UTF-8 text".
+          unusable = { why: err && err.message ? err.message : String(err) };
         }
       );
   }
@@ -572,6 +601,11 @@
     waveText,
     TILE_NAMES,
     TASK_ICONS,
+    // The save envelope as the host gets it, and the player's notice when
+    // saving fails or works again.
+    packEnvelope,
+    savingNotice,
+    SAVE_LIMIT,
     // For node tests of the event texts: an empty log and empty queues.
     reset() {
       log = [];

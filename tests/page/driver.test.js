@@ -123,3 +123,37 @@ test('more than three achievements in one call collapse into one toast after the
   assert.equal(app.log.length, 5);
   assert.deepEqual(app.toasts.map((t) => t.text), ['Old Map', '4 achievements']);
 });
+
+test('packEnvelope cuts the log, never the game, until the envelope fits the host', () => {
+  const entry = (i) => ({ t: '09:05', ic: 'gold', text: 'entry ' + i + ' ' + 'x'.repeat(20000), cls: '' });
+  const entries = Array.from({ length: 80 }, (_, i) => entry(i));
+  const bytes = (text) => Buffer.byteLength(text, 'utf8');
+  const cases = [
+    // state size, log entries, expected kept entries (null: fewer than all, more than none)
+    ['small game, small log', 1000, entries.slice(0, 5), 5],
+    ['small game, full log of big entries', 1000, entries, 80],
+    ['big game, full log', app.SAVE_LIMIT - 300000, entries, null],
+    ['game of multi-byte text near the limit', Math.floor((app.SAVE_LIMIT - 30000) / 3), entries, 1],
+    ['game over the limit alone', app.SAVE_LIMIT + 10, entries, 0],
+  ];
+  for (const [name, size, log, want] of cases) {
+    const state = { v: 2, note: name.includes('multi-byte') ? '€'.repeat(size) : 'g'.repeat(size) };
+    const { text, kept } = app.packEnvelope(state, log, { ui: {} });
+    const back = JSON.parse(text);
+    assert.deepEqual(back.state, state, name);
+    assert.deepEqual(back.log, log.slice(0, kept), name + ': the newest entries stay');
+    if (want === null) assert.ok(kept > 0 && kept < log.length, name + ': kept ' + kept);
+    else assert.equal(kept, want, name);
+    if (want !== 0) assert.ok(bytes(text) <= app.SAVE_LIMIT, name + ': ' + bytes(text) + ' bytes');
+  }
+});
+
+test('savingNotice tells the player in the log and a toast', () => {
+  app.reset();
+  app.savingNotice(false, 'open save.json.tmp: Read-only file system');
+  app.savingNotice(true, '');
+  assert.deepEqual(app.log.map((e) => [e.ic, e.cls]), [['log', 'find'], ['damaged', 'lost']]);
+  assert.match(app.log[1].text, /^Saving failed: open save\.json\.tmp: Read-only file system\./);
+  assert.equal(app.log[0].text, 'Saving works again.');
+  assert.equal(app.toasts.length, 2);
+});

@@ -1,5 +1,6 @@
 // The program's entry point: the start-up sequence, the UI loop and the end.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -40,6 +41,7 @@ const char kWebViewFailed[] =
     "Clackmoor needs WebKitGTK to show its window.\n"
     "It is part of most Linux desktops; if it is missing, install it from\n"
     "your distribution's packages (Debian: libwebkit2gtk-4.1-0).\n";
+const char kInstanceFailed[] = "Clackmoor could not make sure that it runs only once:\n";
 const char kHooksFailed[] = "Clackmoor could not start counting (keyboard/mouse input):\n";
 
 // Starts the input thread with the hotkeys handed to the UI thread and waits
@@ -62,20 +64,20 @@ int runHost(int argc, char** argv) {
     return kExitNoDisplay;
   }
 
-  InstanceClaim claim = claimInstance(buildSuffixed("Clackmoor"));
-  if (claim.claim == Claim::HandedOver) return kExitOk;
-  if (claim.claim == Claim::Failed) {
-    // Treated like a second instance, but a person starting it from a terminal learns why.
-    std::fprintf(stderr, "%s: another instance may be running (%s)\n", title.c_str(), claim.error.c_str());
-    return kExitOk;
-  }
-
   auto dir = dataDirFor(dataEnvFromProcess(), buildKind());
   if (!dir) {
     messageBox(title, "Clackmoor could not find a folder for its save:\n" + dir.error().message);
     return kExitOk;
   }
-  createDataDir(dir.value());
+  createPrivateDir(dir.value());
+
+  InstanceClaim claim = claimInstance(buildSuffixed("Clackmoor"), (dir.value() / "run").string());
+  if (claim.claim == Claim::HandedOver) return kExitOk;
+  if (claim.claim == Claim::Failed) {
+    messageBox(title, kInstanceFailed + claim.error);
+    return kExitOk;
+  }
+
   Log& log = hostLog();
   log.open(dir.value() / "clackmoor.log");
   log.line("start " + std::string(version()));
@@ -91,6 +93,7 @@ int runHost(int argc, char** argv) {
   WebViewOptions options;
   options.title = title;
   options.dataDir = dir.value() / "webview";
+  createPrivateDir(options.dataDir);
   options.log = [&log](const std::string& line) { log.line(line); };
   auto view = createWebView(options);
   if (!view) {
@@ -133,4 +136,10 @@ int runHost(int argc, char** argv) {
 
 }  // namespace cm
 
-int main(int argc, char** argv) { return cm::runHost(argc, argv); }
+int main(int argc, char** argv) {
+  int status = cm::runHost(argc, argv);
+  // Everything of ours is written and closed by now. The toolkit's own exit
+  // handlers take half a second or more and keep nothing: skip them.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}

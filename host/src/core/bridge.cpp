@@ -1,7 +1,5 @@
 #include "core/bridge.h"
 
-#include <ctime>
-
 #include <nlohmann/json.hpp>
 
 #include "core/bridge_args.h"
@@ -36,16 +34,6 @@ std::string pullRecord(const Counts& counts, const std::string& mode) {
   return record.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// Local date and time as YYYYMMDD-HHMMSS, for file names.
-std::string fileStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
 }  // namespace
 
 Bridge::Bridge(Log& log, Counter& counter, SaveStore& saves, PrefsStore& prefs, Leaderboard& board,
@@ -74,7 +62,7 @@ BridgeAnswer Bridge::run(std::string_view name, std::string_view argsJson) {
     return started ? BridgeAnswer::null() : BridgeAnswer::reject(started.error().message);
   }
   if (name == "cmSetAside") {
-    Result<std::string> kept = saves_.setAside(fileStamp());
+    Result<std::string> kept = saves_.setAside(saveStamp());
     if (!kept) {
       log_.line("save: " + kept.error().message);
       return BridgeAnswer::reject(kept.error().message);

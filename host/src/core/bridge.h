@@ -43,6 +43,10 @@ struct BridgeScriptSettings {
 
 std::string bridgeScript(const BridgeScriptSettings& settings);
 
+// The script that tells the page that saving failed (ok false, with the
+// reason) or works again: it calls CMHost.onSaveResult when the page set one.
+std::string saveResultScript(bool ok, const std::string& reason);
+
 // The answer to one bound call: a text (a page string), nothing (null), or an
 // error whose text rejects the page's promise.
 struct BridgeAnswer {

@@ -73,4 +73,9 @@ std::string bridgeScript(const BridgeScriptSettings& settings) {
   return script;
 }
 
+std::string saveResultScript(bool ok, const std::string& reason) {
+  return "(function (h) { if (h && typeof h.onSaveResult === 'function') h.onSaveResult(" +
+         std::string(ok ? "true" : "false") + ", " + jsonText(reason) + "); })(window.CMHost);";
+}
+
 }  // namespace cm

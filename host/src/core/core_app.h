@@ -20,7 +20,12 @@ struct CoreApp {
       : saves(dataDir, log),
         prefs(counter, platform),
         board(log, platform, kind),
-        bridge(log, counter, saves, prefs, board, platform) {}
+        bridge(log, counter, saves, prefs, board, platform) {
+    // The page hears when saving fails and when it works again.
+    saves.onHealthChange([&platform](bool ok, const std::string& reason) {
+      platform.dispatch([&platform, script = saveResultScript(ok, reason)] { platform.eval(script); });
+    });
+  }
 
   Counter counter;
   SaveStore saves;

@@ -29,12 +29,16 @@ Result<std::filesystem::path> dataDirFor(const DataEnv& env, BuildKind kind) {
   return std::filesystem::path(env.home) / ".local" / "share" / folder;
 }
 
-void createDataDir(const std::filesystem::path& dir) {
+void createPrivateDir(const std::filesystem::path& dir) {
   std::filesystem::path partial;
   for (const auto& part : dir) {
     partial /= part;
-    ::mkdir(partial.c_str(), 0755);
+    ::mkdir(partial.c_str(), 0700);
   }
+  // A folder made by an earlier version was open to everyone: others lose
+  // their access, the user's own bits stay as they are.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(dir.c_str(), st.st_mode & 0700);
 }
 
 }  // namespace cm

@@ -19,7 +19,9 @@ DataEnv dataEnvFromProcess();
 // "-Test" is appended to the folder name in a test build.
 Result<std::filesystem::path> dataDirFor(const DataEnv& env, BuildKind kind);
 
-// Creates the folder and its missing parents (0755); errors are ignored.
-void createDataDir(const std::filesystem::path& dir);
+// Creates the folder and its missing parents (0700) and takes every access
+// away from others: it holds the save with the leaderboard key. Errors are
+// ignored; the file operations in it report them.
+void createPrivateDir(const std::filesystem::path& dir);
 
 }  // namespace cm

@@ -7,6 +7,28 @@ namespace cm {
 
 namespace {
 
+// The length of the UTF-8 sequence whose lead byte (>= 0x80) is at i, or 0
+// when it is not a valid sequence.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+  unsigned char lead = static_cast<unsigned char>(s[i]);
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  else return 0;
+  if (lead == 0xE0) low = 0xA0;   // no overlong forms
+  if (lead == 0xED) high = 0x9F;  // no surrogates
+  if (lead == 0xF0) low = 0x90;
+  if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  if (s.size() - i < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
 class Checker {
  public:
   explicit Checker(std::string_view text) : s_(text) {}
@@ -141,24 +163,9 @@ class Checker {
 
   // One UTF-8 sequence that starts with the lead byte at i_ (>= 0x80).
   bool utf8() {
-    unsigned char lead = peek();
-    int length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    else return false;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    ++i_;
-    for (int k = 1; k < length; ++k, ++i_) {
-      if (!more()) return false;
-      unsigned char c = peek();
-      if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
-    }
-    return true;
+    std::size_t length = utf8SequenceLength(s_, i_);
+    i_ += length;
+    return length > 0;
   }
 
   bool string() {
@@ -190,5 +197,18 @@ class Checker {
 }  // namespace
 
 bool isWellFormedJson(std::string_view text) { return Checker(text).run(); }
+
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = utf8SequenceLength(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
 
 }  // namespace cm

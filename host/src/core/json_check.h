@@ -10,4 +10,8 @@ namespace cm {
 // a lone surrogate.
 bool isWellFormedJson(std::string_view text);
 
+// True when the bytes are UTF-8 without overlong forms, surrogates or code
+// points above U+10FFFF: text that a page can be handed unchanged.
+bool isValidUtf8(std::string_view bytes);
+
 }  // namespace cm

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -31,10 +32,18 @@ struct Fd {
   int release() { return std::exchange(fd, -1); }
 };
 
-Result<std::string> readWhole(const std::filesystem::path& path, int& openErr) {
+// The whole file, or an error. openErr is the errno of a failed open (else 0);
+// a file of more than limit bytes is refused without reading it.
+Result<std::string> readWhole(const std::filesystem::path& path, int& openErr,
+                              std::size_t limit = SIZE_MAX) {
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   openErr = file.fd < 0 ? errno : 0;
   if (file.fd < 0) return fileError("open", path, openErr);
+  struct stat info {};
+  if (::fstat(file.fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > limit) {
+    return fail(path.filename().string() + " is larger than " + std::to_string(limit) + " bytes (" +
+                std::to_string(info.st_size) + ")");
+  }
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -43,6 +52,7 @@ Result<std::string> readWhole(const std::filesystem::path& path, int& openErr) {
     if (n < 0) return fileError("read", path, errno);
     if (n == 0) return text;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > limit) return fail(path.filename().string() + " is larger than " + std::to_string(limit) + " bytes");
   }
 }
 
@@ -56,15 +66,15 @@ Status writeAll(int fd, std::string_view bytes, const std::filesystem::path& pat
   return {};
 }
 
-// Writes the bytes to path (created or emptied, 0644); with Flush::ToDisk the
-// data reaches the disk before this returns.
-enum class Flush { No, ToDisk };
-
-Status writeFile(const std::filesystem::path& path, std::string_view bytes, Flush flush) {
-  Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+// Writes the bytes to path (created or emptied, readable by the user only)
+// and flushes them to the disk.
+Status writeFile(const std::filesystem::path& path, std::string_view bytes) {
+  Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)};
   if (file.fd < 0) return fileError("open", path, errno);
+  // A file left by an older version keeps its mode when it is reused.
+  if (::fchmod(file.fd, 0600) != 0) return fileError("chmod", path, errno);
   if (Status written = writeAll(file.fd, bytes, path); !written) return written;
-  if (flush == Flush::ToDisk && ::fsync(file.fd) != 0) return fileError("fsync", path, errno);
+  if (::fsync(file.fd) != 0) return fileError("fsync", path, errno);
   if (::close(file.release()) != 0) return fileError("close", path, errno);
   return {};
 }
@@ -75,6 +85,21 @@ Status flushFolder(const std::filesystem::path& dir) {
   if (folder.fd < 0) return fileError("open", dir, errno);
   if (::fsync(folder.fd) != 0) return fileError("fsync", dir, errno);
   return {};
+}
+
+// Replaces path with the bytes: a temporary file beside it, flushed, then
+// renamed over it, so path always holds either its old or its new bytes.
+Status replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  Status written = writeFile(temp, bytes);
+  if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = fileError("rename", temp, errno);
+  if (!written) {
+    // A partial temporary file only takes the room the next try needs.
+    ::unlink(temp.c_str());
+    return written;
+  }
+  return flushFolder(path.parent_path());
 }
 
 bool backupDue(const std::filesystem::path& backup) {
@@ -94,26 +119,59 @@ Status validateSave(std::string_view text) {
   return {};
 }
 
+std::string saveRefusal(std::string_view text) {
+  if (text.size() > kMaxSaveBytes) {
+    return "the save is larger than the limit of " + std::to_string(kMaxSaveBytes) + " bytes (" +
+           std::to_string(text.size()) + ")";
+  }
+  if (!isWellFormedJson(text)) return "the save is not well-formed JSON";
+  return "";
+}
+
+std::string saveStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
 SaveStore::SaveStore(std::filesystem::path dir, Log& log) : dir_(std::move(dir)), log_(log) {}
 
 SaveStore::~SaveStore() { waitIdle(); }
 
 std::filesystem::path SaveStore::savePath() const { return dir_ / "save.json"; }
 
-Result<std::string> SaveStore::load() const {
+void SaveStore::onHealthChange(SaveHealthFn fn) {
+  std::lock_guard lock(healthMu_);
+  onHealth_ = std::move(fn);
+}
+
+Result<std::string> SaveStore::load() {
   int openErr = 0;
-  Result<std::string> text = readWhole(savePath(), openErr);
+  Result<std::string> text = readWhole(savePath(), openErr, kMaxSaveBytes);
   if (!text.ok() && openErr == ENOENT) return std::string();
+  if (text.ok() && !isValidUtf8(text.value())) text = fail("save.json is not UTF-8 text");
+  if (!text.ok()) {
+    std::lock_guard lock(saveMu_);
+    keepOnDisk_ = true;
+  }
   return text;
 }
 
 Status SaveStore::save(std::string text) {
-  if (Status valid = validateSave(text); !valid) return valid;
   std::uint64_t seq;
+  std::string refusal = saveRefusal(text);
   {
     std::lock_guard lock(tasksMu_);
     seq = ++nextSeq_;
-    ++running_;
+    if (refusal.empty()) ++running_;
+  }
+  if (!refusal.empty()) {
+    log_.line("save: refused, " + refusal);
+    report(seq, false, refusal);
+    return fail("invalid save");
   }
   try {
     std::thread([this, seq, text = std::move(text)] {
@@ -133,14 +191,24 @@ Status SaveStore::save(std::string text) {
 
 Result<std::string> SaveStore::setAside(std::string_view stamp) {
   std::lock_guard lock(saveMu_);
+  return setAsideLocked(stamp);
+}
+
+Result<std::string> SaveStore::setAsideLocked(std::string_view stamp) {
   std::filesystem::path path = savePath();
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return std::string();
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    keepOnDisk_ = false;
+    return std::string();
+  }
   std::string base = "save.rejected-" + std::string(stamp);
   std::string name = base + ".json";
-  for (int n = 2; std::filesystem::exists(dir_ / name, ec); ++n) name = base + "-" + std::to_string(n) + ".json";
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(dir_ / name, ec)); ++n) {
+    name = base + "-" + std::to_string(n) + ".json";
+  }
   std::filesystem::path target = dir_ / name;
   if (::rename(path.c_str(), target.c_str()) != 0) return fileError("rename", path, errno);
+  keepOnDisk_ = false;
   if (Status flushed = flushFolder(dir_); !flushed) log_.line("save: " + flushed.error().message);
   return name;
 }
@@ -151,24 +219,27 @@ void SaveStore::waitIdle() {
 }
 
 void SaveStore::write(std::uint64_t seq, const std::string& text) {
-  std::lock_guard lock(saveMu_);
+  std::unique_lock lock(saveMu_);
   // Tasks may get the lock in any order; one that waited must not put an older
   // text over a newer one.
   if (seq < lastWritten_) return;
+  Status written = writeLocked(text);
+  if (written) lastWritten_ = seq;
+  lock.unlock();
+  if (!written) log_.line("save: " + written.error().message);
+  report(seq, written.ok(), written ? std::string() : written.error().message);
+}
+
+Status SaveStore::writeLocked(const std::string& text) {
+  if (keepOnDisk_) {
+    // The page never set the unusable save aside: do it now, or write nothing.
+    Result<std::string> kept = setAsideLocked(saveStamp());
+    if (!kept) return kept.error();
+    if (!kept.value().empty()) log_.line("save set aside as " + kept.value() + " (it could not be loaded)");
+  }
   std::filesystem::path path = savePath();
   backupIfDue(path);
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  if (Status written = writeFile(temp, text, Flush::ToDisk); !written) {
-    log_.line("save: " + written.error().message);
-    return;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    log_.line("save: " + fileError("rename", temp, errno).message);
-    return;
-  }
-  lastWritten_ = seq;
-  if (Status flushed = flushFolder(dir_); !flushed) log_.line("save: " + flushed.error().message);
+  return replaceFile(path, text);
 }
 
 void SaveStore::backupIfDue(const std::filesystem::path& path) {
@@ -177,7 +248,23 @@ void SaveStore::backupIfDue(const std::filesystem::path& path) {
   if (!backupDue(backup)) return;
   int openErr = 0;
   Result<std::string> current = readWhole(path, openErr);
-  if (current.ok()) (void)writeFile(backup, current.value(), Flush::No);
+  if (!current.ok()) return;
+  // A backup that cannot be written leaves the previous one as it was.
+  if (Status kept = replaceFile(backup, current.value()); !kept) log_.line("save: backup: " + kept.error().message);
+}
+
+void SaveStore::report(std::uint64_t seq, bool ok, const std::string& reason) {
+  SaveHealthFn notify;
+  {
+    std::lock_guard lock(healthMu_);
+    // An older outcome that arrives late says nothing about saving now.
+    if (seq < reportedSeq_) return;
+    reportedSeq_ = seq;
+    if (ok == healthy_) return;
+    healthy_ = ok;
+    notify = onHealth_;
+  }
+  if (notify) notify(ok, reason);
 }
 
 }  // namespace cm

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,6 +22,16 @@ inline constexpr std::size_t kMaxSaveBytes = 4194304;
 // otherwise the error "invalid save".
 Status validateSave(std::string_view text);
 
+// Why a text cannot be saved ("" when it can), for the log and the player.
+std::string saveRefusal(std::string_view text);
+
+// Local date and time as YYYYMMDD-HHMMSS, for the names of set-aside saves.
+std::string saveStamp();
+
+// Told when saving starts failing (ok false, with the reason) and when it
+// works again (ok true); never twice in a row with the same ok.
+using SaveHealthFn = std::function<void(bool ok, const std::string& reason)>;
+
 class SaveStore {
  public:
   SaveStore(std::filesystem::path dir, Log& log);
@@ -29,10 +40,16 @@ class SaveStore {
   SaveStore(const SaveStore&) = delete;
   SaveStore& operator=(const SaveStore&) = delete;
 
-  // The whole save.json; an empty text when there is none yet; an error when
-  // the file exists but cannot be read.
-  Result<std::string> load() const;
-  // Validates the text and starts its write task; returns at once.
+  // Set before the first save; called from the save tasks or from save().
+  void onHealthChange(SaveHealthFn fn);
+
+  // The whole save.json; an empty text when there is none yet. A save.json
+  // that cannot be handed to the page as text (unreadable, over the size
+  // limit, not UTF-8) is an error with the reason; it is then kept: the next
+  // write sets it aside first unless setAside() already did.
+  Result<std::string> load();
+  // Validates the text and starts its write task; returns at once. A refused
+  // text is logged with its reason.
   Status save(std::string text);
   // Moves save.json aside as save.rejected-<stamp>.json (a number added when
   // that name is taken), so that a save the page could not use is never
@@ -46,16 +63,24 @@ class SaveStore {
 
  private:
   void write(std::uint64_t seq, const std::string& text);
+  Status writeLocked(const std::string& text);
+  Result<std::string> setAsideLocked(std::string_view stamp);
   void backupIfDue(const std::filesystem::path& path);
+  void report(std::uint64_t seq, bool ok, const std::string& reason);
 
   std::filesystem::path dir_;
   Log& log_;
   std::mutex saveMu_;               // one write at a time
   std::uint64_t lastWritten_ = 0;   // sequence number of the text in save.json; under saveMu_
+  bool keepOnDisk_ = false;         // save.json could not be loaded; under saveMu_
   std::mutex tasksMu_;
   std::condition_variable tasksDone_;
   std::uint64_t nextSeq_ = 0;       // under tasksMu_
   int running_ = 0;                 // under tasksMu_
+  std::mutex healthMu_;
+  SaveHealthFn onHealth_;           // under healthMu_
+  bool healthy_ = true;             // under healthMu_
+  std::uint64_t reportedSeq_ = 0;   // newest outcome reported; under healthMu_
 };
 
 }  // namespace cm

@@ -28,7 +28,9 @@ struct InstanceClaim {
   std::string error;                   // set for Claim::Failed
 };
 
-// name is "Clackmoor", or "Clackmoor-Test" in a test build.
-InstanceClaim claimInstance(const std::string& name);
+// name is "Clackmoor", or "Clackmoor-Test" in a test build. The lock and the
+// socket live in the user's runtime folder; without one, in the folder
+// fallbackDir (inside the user's own data folder), made private if needed.
+InstanceClaim claimInstance(const std::string& name, const std::string& fallbackDir);
 
 }  // namespace cm

@@ -33,14 +33,22 @@ TEST(DataDirFor, FollowsTheXdgRules) {
   }
 }
 
-TEST(CreateDataDir, MakesMissingParentsAndIgnoresErrors) {
+TEST(CreatePrivateDir, MakesMissingParentsOnlyTheUserCanEnterAndIgnoresErrors) {
+  namespace fs = std::filesystem;
   test::TempDir temp;
   auto dir = temp.path() / "a" / "b" / "Clackmoor";
-  createDataDir(dir);
-  EXPECT_TRUE(std::filesystem::is_directory(dir));
-  createDataDir(dir);  // already there
+  createPrivateDir(dir);
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(temp.path() / "a").permissions(), fs::perms::owner_all);
+
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  createPrivateDir(dir);  // already there, made open by an older version
+  EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all);
+
   test::writeFile(temp.path() / "file", "x");
-  createDataDir(temp.path() / "file" / "sub");  // cannot be made: no crash, no folder
+  createPrivateDir(temp.path() / "file" / "sub");  // cannot be made: no crash, no folder
   EXPECT_FALSE(std::filesystem::exists(temp.path() / "file" / "sub"));
 }
 

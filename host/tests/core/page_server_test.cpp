@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -151,7 +153,7 @@ TEST_F(PageServerTest, HeadAnswersWithoutABody) {
 TEST_F(PageServerTest, OtherMethodsAreRefused) {
   for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
     test::HttpAnswer answer = rawRequest(
-        port, std::string(method) + " /app.html HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi");
+        port, std::string(method) + " /app.html HTTP/1.1\r\nHost: " + test::hostOf(port) + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi");
     EXPECT_EQ(answer.status, 405) << method;
     EXPECT_EQ(answer.header("Allow"), "GET, HEAD") << method;
     EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff") << method;
@@ -198,6 +200,149 @@ TEST_F(PageServerTest, AnOverlongRequestLineServesNothing) {
   test::HttpAnswer answer = rawGet(port, "/app.html?" + std::string(20000, 'q'));
   EXPECT_NE(answer.status, 200);
   EXPECT_EQ(answer.body.find("doctype"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cm
+
+namespace cm {
+namespace {
+
+using test::connectTo;
+using test::hostOf;
+using test::parseAnswer;
+using test::readToEnd;
+
+// Sends the bytes on a fresh connection and reads the answer until the server
+// closes; the request's own end is left open, as a slow or hostile client would.
+test::HttpAnswer answerTo(int port, const std::string& request, bool* timedOut = nullptr) {
+  int fd = connectTo(port);
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string text = readToEnd(fd, timedOut);
+  ::close(fd);
+  return parseAnswer(text);
+}
+
+TEST_F(PageServerTest, RawRequestsOutsideWhatThePageSendsAreRefusedAtOnce) {
+  // Complete requests ask to close, so every answer ends with the connection.
+  const std::string host = "Host: " + hostOf(port) + "\r\nConnection: close\r\n";
+  const std::string close = "Connection: close\r\n";
+  struct Row {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  std::string manyHeaders;
+  for (int i = 0; i < 2000; ++i) manyHeaders += "X-" + std::to_string(i) + ": b\r\n";
+  const Row rows[] = {
+      {"the page's own request", "GET /app.html HTTP/1.1\r\n" + host + "\r\n", 200},
+      {"another site's name (DNS rebinding)", "GET /app.html HTTP/1.1\r\nHost: evil.example:" + std::to_string(port) + "\r\n" + close + "\r\n", 421},
+      {"localhost instead of the address", "GET /app.html HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n" + close + "\r\n", 421},
+      {"the address without the port", "GET /app.html HTTP/1.1\r\nHost: 127.0.0.1\r\n" + close + "\r\n", 421},
+      {"no Host at all", "GET /app.html HTTP/1.1\r\n" + close + "\r\n", 400},
+      {"a wrong Host on another method", "POST /app.html HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 2\r\n\r\nhi", 421},
+      {"a request line over the limit, never ended", "GET /" + std::string(9000, 'a'), 414},
+      {"a request line over the limit", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+      {"one header over the limit, never ended", "GET /app.html HTTP/1.1\r\n" + host + "X-Big: " + std::string(20000, 'h'), 431},
+      {"many small headers", "GET /app.html HTTP/1.1\r\n" + host + manyHeaders + "\r\n", 431},
+      {"a 1 GB body announced", "POST /app.html HTTP/1.1\r\n" + host + "Content-Length: 1000000000\r\n\r\nabc", 413},
+      {"a GET announcing a body", "GET /app.html HTTP/1.1\r\n" + host + "Content-Length: 999999999999\r\n\r\n", 413},
+      {"a body of unknown length", "POST /app.html HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello", 413},
+      {"a malformed length", "POST /app.html HTTP/1.1\r\n" + host + "Content-Length: 12x\r\n\r\n", 413},
+      {"a small body on another method", "POST /app.html HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\nhi", 405},
+  };
+  for (const Row& row : rows) {
+    bool timedOut = false;
+    test::HttpAnswer answer = answerTo(port, row.request, &timedOut);
+    EXPECT_EQ(answer.status, row.status) << row.name;
+    EXPECT_FALSE(timedOut) << row.name << ": the server kept the connection open";
+    if (row.status != 200) EXPECT_EQ(answer.body.find("doctype"), std::string::npos) << row.name;
+    EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff") << row.name;
+  }
+}
+
+TEST_F(PageServerTest, SlowSendersDoNotKeepThePageWaiting) {
+  // Each holds a connection with a head that never ends, a header line now and then.
+  std::vector<int> slow;
+  for (int i = 0; i < 40; ++i) {
+    int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    std::string start = "GET /app.html HTTP/1.1\r\nHost: " + hostOf(port) + "\r\nX-Slow: 1\r\n";
+    ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  // A server that made the page wait behind them would not answer within
+  // the read time-out of this connection.
+  int fd = connectTo(port, 2);
+  std::string get = "GET /app.js HTTP/1.1\r\nHost: " + hostOf(port) + "\r\nConnection: close\r\n\r\n";
+  ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+  test::HttpAnswer answer = parseAnswer(readToEnd(fd));
+  ::close(fd);
+  EXPECT_EQ(answer.status, 200);
+  for (int s : slow) ::close(s);
+}
+
+struct ShortLimits : ::testing::Test {
+  void start(PageServerLimits limits) {
+    auto started = PageServer::start(kTree, limits);
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    server = std::move(started.value());
+    port = portOf(*server);
+  }
+  std::unique_ptr<PageServer> server;
+  int port = 0;
+};
+
+TEST_F(ShortLimits, AHeadThatTricklesInIsCutOffAtItsDeadline) {
+  PageServerLimits limits;
+  limits.headTime = std::chrono::milliseconds(300);
+  start(limits);
+  int fd = connectTo(port, 5);
+  std::string part = "GET /app.html HTTP/1.1\r\nHost: " + hostOf(port) + "\r\n";
+  ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+  bool timedOut = false;
+  test::HttpAnswer answer = parseAnswer(readToEnd(fd, &timedOut));
+  ::close(fd);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(answer.status, 408);
+}
+
+TEST_F(ShortLimits, AnIdleKeptAliveConnectionIsClosed) {
+  PageServerLimits limits;
+  limits.idleTime = std::chrono::milliseconds(200);
+  start(limits);
+  int fd = connectTo(port, 5);
+  std::string get = "GET /app.css HTTP/1.1\r\nHost: " + hostOf(port) + "\r\n\r\n";
+  ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+  bool timedOut = false;
+  test::HttpAnswer answer = parseAnswer(readToEnd(fd, &timedOut));
+  ::close(fd);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "body{}");
+  EXPECT_FALSE(timedOut) << "the idle connection stayed open";
+}
+
+TEST_F(ShortLimits, EndingTheServerDoesNotWaitForItsClients) {
+  PageServerLimits limits;
+  limits.headTime = std::chrono::seconds(60);
+  limits.idleTime = std::chrono::seconds(60);
+  start(limits);
+  int idle = connectTo(port, 30);
+  std::string get = "GET /app.css HTTP/1.1\r\nHost: " + hostOf(port) + "\r\n\r\n";
+  ::send(idle, get.data(), get.size(), MSG_NOSIGNAL);
+  char first[64];
+  ASSERT_GT(::recv(idle, first, sizeof first, 0), 0);
+  int trickling = connectTo(port, 30);
+  ::send(trickling, "GET /", 5, MSG_NOSIGNAL);
+
+  // Waiting for either client would take a minute.
+  auto ended = std::async(std::launch::async, [this] { server.reset(); });
+  EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  bool timedOut = false;
+  readToEnd(trickling, &timedOut);
+  EXPECT_FALSE(timedOut) << "the trickling client was not let go";
+  ::close(idle);
+  ::close(trickling);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace cm::test {
@@ -23,6 +25,44 @@ struct HttpAnswer {
     return head.substr(start, head.find("\r\n", start) - start);
   }
 };
+
+// A connected socket to the loopback port whose reads give up after the
+// given seconds, so a server that never answers fails a test instead of
+// hanging it; -1 when the connection fails.
+inline int connectTo(int port, int recvSeconds = 10) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval wait{recvSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Everything the server sends until it closes (or the read times out: then
+// timedOut is set).
+inline std::string readToEnd(int fd, bool* timedOut = nullptr) {
+  std::string text;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) text.append(buffer, static_cast<size_t>(n));
+  if (timedOut) *timedOut = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  return text;
+}
+
+inline HttpAnswer parseAnswer(const std::string& text) {
+  HttpAnswer answer;
+  auto split = text.find("\r\n\r\n");
+  answer.head = text.substr(0, split);
+  if (split != std::string::npos) answer.body = text.substr(split + 4);
+  if (text.size() > 12) answer.status = std::atoi(text.c_str() + 9);
+  return answer;
+}
 
 inline HttpAnswer rawRequest(int port, const std::string& request) {
   HttpAnswer answer;
@@ -47,8 +87,11 @@ inline HttpAnswer rawRequest(int port, const std::string& request) {
   return answer;
 }
 
+// The Host header the server answers: its own address.
+inline std::string hostOf(int port) { return "127.0.0.1:" + std::to_string(port); }
+
 inline HttpAnswer rawGet(int port, const std::string& target, const std::string& method = "GET") {
-  return rawRequest(port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  return rawRequest(port, method + " " + target + " HTTP/1.1\r\nHost: " + hostOf(port) + "\r\nConnection: close\r\n\r\n");
 }
 
 }  // namespace cm::test

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "temp_dir.h"
@@ -154,6 +157,110 @@ TEST_F(SaveStoreTest, AFailedWriteLeavesTheSaveAndLogsIt) {
   saveNow(R"({"kept":false})");
   EXPECT_EQ(readFile(file("save.json")), R"({"kept":true})");
   EXPECT_NE(readFile(file("clackmoor.log")).find(" save: open "), std::string::npos);
+}
+
+TEST_F(SaveStoreTest, ASaveThatCannotBeHandedToThePageIsKeptByteForByte) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  std::string random;
+  for (int i = 0; i < 4096; ++i) random.push_back(static_cast<char>((i * 2654435761u) >> 13));
+  const Row rows[] = {
+      {"one invalid byte", "{\"state\":{\"name\":\"Gr\xfc\xdf\"}}", "not UTF-8"},
+      {"a lone surrogate", "{\"a\":\"\xed\xa0\x80\"}", "not UTF-8"},
+      {"random bytes", random, "not UTF-8"},
+      {"valid JSON over the limit", jsonOfSize(kMaxSaveBytes + 1), "larger than 4194304 bytes"},
+  };
+  for (const Row& row : rows) {
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.path().filename() != "clackmoor.log") fs::remove(entry.path());
+    writeFile(file("save.json"), row.bytes);
+    Result<std::string> loaded = store.load();
+    ASSERT_FALSE(loaded.ok()) << row.name;
+    EXPECT_NE(loaded.error().message.find(row.reason), std::string::npos) << row.name << ": " << loaded.error().message;
+
+    // Even when nobody sets it aside, the next save does not overwrite it.
+    saveNow(R"({"fresh":true})");
+    EXPECT_EQ(readFile(file("save.json")), R"({"fresh":true})") << row.name;
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().rfind("save.rejected-", 0) != 0) continue;
+      ++kept;
+      EXPECT_EQ(readFile(entry.path()), row.bytes) << row.name;
+    }
+    EXPECT_EQ(kept, 1) << row.name;
+  }
+}
+
+TEST_F(SaveStoreTest, ValidUtf8OfEveryLengthLoads) {
+  std::string text = "{\"t\":\"a\xc3\xa9\xe2\x82\xac\xf0\x9f\x8f\xb0\"}";  // a, é, €, castle
+  writeFile(file("save.json"), text);
+  Result<std::string> loaded = store.load();
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  EXPECT_EQ(loaded.value(), text);
+}
+
+TEST_F(SaveStoreTest, ThePageHearsOnceWhenSavingFailsAndOnceWhenItWorksAgain) {
+  std::vector<std::pair<bool, std::string>> heard;
+  std::mutex heardMu;
+  store.onHealthChange([&](bool ok, const std::string& reason) {
+    std::lock_guard lock(heardMu);
+    heard.emplace_back(ok, reason);
+  });
+  saveNow("1");
+  EXPECT_TRUE(heard.empty()) << "saving works from the start: nothing to tell";
+
+  EXPECT_FALSE(store.save(jsonOfSize(kMaxSaveBytes + 1)).ok());
+  EXPECT_FALSE(store.save("{").ok());
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_FALSE(heard[0].first);
+  EXPECT_NE(heard[0].second.find("larger than the limit"), std::string::npos) << heard[0].second;
+
+  fs::create_directory(file("save.json.tmp"));  // the temporary file cannot be written
+  saveNow("2");
+  EXPECT_EQ(heard.size(), 1u) << "still failing, for another reason: told once";
+  fs::remove(file("save.json.tmp"));
+  saveNow("3");
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_TRUE(heard[1].first);
+  saveNow("4");
+  EXPECT_EQ(heard.size(), 2u);
+
+  fs::create_directory(file("save.json.tmp"));
+  saveNow("5");
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_FALSE(heard[2].first);
+  EXPECT_NE(heard[2].second.find("save.json.tmp"), std::string::npos) << heard[2].second;
+
+  std::string log = readFile(file("clackmoor.log"));
+  EXPECT_NE(log.find("save: refused, the save is larger than the limit"), std::string::npos);
+  EXPECT_NE(log.find("save: refused, the save is not well-formed JSON"), std::string::npos);
+  EXPECT_EQ(readFile(file("save.json")), "4");
+}
+
+TEST_F(SaveStoreTest, AFailedBackupLeavesThePreviousBackupWhole) {
+  saveNow("1");
+  saveNow("2");
+  ASSERT_EQ(readFile(file("save.json.bak")), "1");
+  ageFile(file("save.json.bak"), 86400 + 60);
+  fs::create_directory(file("save.json.bak.tmp"));  // the new backup cannot be written
+  saveNow("3");
+  EXPECT_EQ(readFile(file("save.json.bak")), "1");
+  EXPECT_EQ(readFile(file("save.json")), "3");
+  EXPECT_NE(readFile(file("clackmoor.log")).find("save: backup: open "), std::string::npos);
+}
+
+TEST_F(SaveStoreTest, SavesAndBackupsAreForTheUserOnly) {
+  writeFile(file("save.json"), "0");
+  writeFile(file("save.json.tmp"), "left by an older version");
+  fs::permissions(file("save.json"), fs::perms(0644));
+  fs::permissions(file("save.json.tmp"), fs::perms(0644));
+  saveNow("1");
+  EXPECT_EQ(fs::status(file("save.json")).permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status(file("save.json.bak")).permissions(), fs::perms(0600));
+  EXPECT_EQ(readFile(file("save.json.bak")), "0");
 }
 
 TEST_F(SaveStoreTest, SaveReturnsBeforeWriting) {

@@ -1,12 +1,16 @@
-// One instance per user through a Unix socket in the user's runtime folder:
-// the first start listens on it, later starts send "show" and end.
+// One instance per user. An exclusive flock on a lock file in the user's
+// runtime folder decides, atomically, which start is the instance; it is held
+// for the life of the process. Beside it a Unix socket carries the "show"
+// request of later starts to the instance.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -19,41 +23,44 @@ namespace cm {
 namespace {
 
 constexpr char kShow[] = "show";
+// A later start may find the instance between taking the lock and binding
+// its socket; it tries again for this long.
+constexpr auto kHandoverPatience = std::chrono::seconds(3);
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// $XDG_RUNTIME_DIR, or else a folder under /tmp that only this user can enter.
-Result<std::string> runtimeDir() {
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg);
-  std::string dir = "/tmp/clackmoor-" + std::to_string(::getuid());
+// Makes dir (a folder of this user that only the user may enter) or checks
+// that it is one.
+Status privateFolder(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(errnoText("cannot create " + dir));
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) return fail(errnoText("cannot look up " + dir));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-    return fail(dir + " is not a private folder of this user");
-  }
-  return dir;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return fail(dir + " is not a folder of this user");
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return fail(errnoText("cannot make " + dir + " private"));
+  return {};
+}
+
+// $XDG_RUNTIME_DIR, or else the fallback inside the user's data folder, never
+// a shared name under /tmp that another user could take first.
+Result<std::string> runtimeDir(const std::string& fallbackDir) {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg);
+  if (Status made = privateFolder(fallbackDir); !made) return made.error();
+  return fallbackDir;
 }
 
 int unixSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
-enum class Handover { Sent, NobodyListens, Failed };
-
-Handover sendShow(const sockaddr_un& address) {
+bool sendShow(const sockaddr_un& address) {
   int fd = unixSocket();
-  if (fd < 0) return Handover::Failed;
-  Handover result = Handover::Failed;
+  if (fd < 0) return false;
+  bool sent = false;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
     std::string line = std::string(kShow) + "\n";
-    result = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())
-                 ? Handover::Sent
-                 : Handover::Failed;
-  } else if (errno == ECONNREFUSED || errno == ENOENT) {
-    result = Handover::NobodyListens;
+    sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
   }
   ::close(fd);
-  return result;
+  return sent;
 }
 
 // Reads one short line from a peer that must be this same user.
@@ -76,18 +83,17 @@ std::string readRequest(int client) {
 
 class UnixInstanceLock final : public InstanceLock {
  public:
-  UnixInstanceLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) inode_ = st.st_ino;
-  }
+  UnixInstanceLock(int lockFd, int socketFd, std::string socketPath)
+      : lockFd_(lockFd), fd_(socketFd), path_(std::move(socketPath)) {}
 
   ~UnixInstanceLock() override {
-    // Wakes the blocked accept(), then removes the socket unless a newer instance owns the name.
+    // Wakes the blocked accept(); the socket is removed while the lock still
+    // makes this process its only owner.
     ::shutdown(fd_, SHUT_RDWR);
     if (thread_.joinable()) thread_.join();
     ::close(fd_);
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && st.st_ino == inode_) ::unlink(path_.c_str());
+    ::unlink(path_.c_str());
+    ::close(lockFd_);
   }
 
   void listen(std::function<void()> onShow) override {
@@ -106,48 +112,68 @@ class UnixInstanceLock final : public InstanceLock {
   }
 
  private:
+  int lockFd_;
   int fd_;
   std::string path_;
-  ino_t inode_ = 0;
   std::thread thread_;
 };
 
+// The instance: binds the socket afresh. Holding the lock, this process alone
+// may remove a socket file left by an instance that died.
+InstanceClaim serve(int lockFd, const sockaddr_un& address, const std::string& path) {
+  int fd = unixSocket();
+  if (fd < 0) return {Claim::Failed, nullptr, errnoText("cannot create a socket")};
+  ::unlink(path.c_str());
+  // Only this user may connect: the socket file is created 0600.
+  mode_t old = ::umask(0077);
+  int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::umask(old);
+  if (bound != 0 || ::listen(fd, 64) != 0) {
+    std::string error = errnoText("cannot listen on " + path);
+    ::close(fd);
+    return {Claim::Failed, nullptr, error};
+  }
+  return {Claim::Only, std::make_unique<UnixInstanceLock>(lockFd, fd, path), {}};
+}
+
+// A later start: the instance may still be binding its socket, so a refused
+// connection is tried again for a while.
+InstanceClaim handOver(const sockaddr_un& address) {
+  auto until = std::chrono::steady_clock::now() + kHandoverPatience;
+  while (!sendShow(address)) {
+    if (std::chrono::steady_clock::now() >= until) {
+      return {Claim::Failed, nullptr, std::string("the running instance does not answer on ") + address.sun_path};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {Claim::HandedOver, nullptr, {}};
+}
+
 }  // namespace
 
-InstanceClaim claimInstance(const std::string& name) {
-  auto dir = runtimeDir();
+InstanceClaim claimInstance(const std::string& name, const std::string& fallbackDir) {
+  auto dir = runtimeDir(fallbackDir);
   if (!dir) return {Claim::Failed, nullptr, dir.error().message};
   std::string path = dir.value() + "/" + name + ".sock";
+  std::string lockPath = dir.value() + "/" + name + ".lock";
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return {Claim::Failed, nullptr, "socket path too long: " + path};
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-  int fd = unixSocket();
-  if (fd < 0) return {Claim::Failed, nullptr, errnoText("cannot create a socket")};
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    // Only this user may connect: the socket file is created 0600.
-    mode_t old = ::umask(0077);
-    int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::umask(old);
-    if (bound == 0) {
-      if (::listen(fd, 8) != 0) break;
-      return {Claim::Only, std::make_unique<UnixInstanceLock>(fd, path), {}};
-    }
-    if (errno != EADDRINUSE) break;
-    Handover handover = sendShow(address);
-    if (handover == Handover::Sent) {
-      ::close(fd);
-      return {Claim::HandedOver, nullptr, {}};
-    }
-    // A socket left behind by an instance that died: remove it and try again.
-    struct stat st {};
-    if (handover != Handover::NobodyListens || ::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) break;
-    ::unlink(path.c_str());
+  int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd < 0) return {Claim::Failed, nullptr, errnoText("cannot open " + lockPath)};
+  while (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    int err = errno;
+    ::close(lockFd);
+    if (err == EWOULDBLOCK) return handOver(address);
+    errno = err;
+    return {Claim::Failed, nullptr, errnoText("cannot lock " + lockPath)};
   }
-  std::string error = errnoText("cannot claim " + path);
-  ::close(fd);
-  return {Claim::Failed, nullptr, error};
+  InstanceClaim claim = serve(lockFd, address, path);
+  if (claim.claim != Claim::Only) ::close(lockFd);
+  return claim;
 }
 
 }  // namespace cm

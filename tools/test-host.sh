@@ -40,4 +40,5 @@ done
 if [[ -f tests/e2e/run.sh ]]; then
   echo "== host: end-to-end"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/run.sh
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/window_modes.sh
 fi

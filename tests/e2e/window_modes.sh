@@ -132,6 +132,14 @@ if [[ $gio_status -eq 0 ]]; then pass "gio open clackmoor:x exits 0"; else fail 
 expect_frame "clackmoor: address: the big window" "$outer" "$win" "980x760+150+0" 5
 one_game() { [[ "$(game_processes)" == 1 ]]; }
 if wait_until 5 one_game; then pass "the second process ended"; else fail "$(game_processes) game processes run"; fi
+
+# Minimising the big window turns it into the overlay, not left minimised.
+DISPLAY=$outer xdotool windowminimize "$win"
+expect_frame "minimised: the overlay" "$outer" "$win" "264x222+1004+526"
+# A new work area (a panel grew) moves the overlay into its corner.
+DISPLAY=$outer xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA 0,0,1280,700
+expect_frame "work area 1280 x 700: the overlay follows" "$outer" "$win" "264x222+1004+466"
+DISPLAY=$outer xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA 0,0,1280,760
 stop_game desk
 
 # --- click-through and autostart from the stored preferences ----------------

@@ -43,4 +43,5 @@ if [[ -f tests/e2e/run.sh ]]; then
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/castle.sh
   echo "== host: end-to-end, saves and single instance"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/saves.sh
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/window_modes.sh
 fi

@@ -387,6 +387,42 @@
 
   const small = () => !!(root.document && root.document.body && root.document.body.classList.contains('overlay'));
 
+  // ---------------------------------------------------------------------------
+  // Preferences the host needs, and the words of the platform it runs on
+  // ---------------------------------------------------------------------------
+
+  const PREF_DEFAULTS = { hideFullscreen: true, autostart: false, paused: false, clickThrough: false };
+
+  // The stored preferences with the defaults for what is missing or not a boolean.
+  function hostPrefs(stored) {
+    const out = {};
+    for (const k of Object.keys(PREF_DEFAULTS)) {
+      out[k] = isRecord(stored) && typeof stored[k] === 'boolean' ? stored[k] : PREF_DEFAULTS[k];
+    }
+    return out;
+  }
+
+  function pushPrefs() {
+    try {
+      Promise.resolve(host().prefs(JSON.stringify(hostPrefs(extra.prefs)))).catch(() => {});
+    } catch (e) {
+      // the host keeps its defaults
+    }
+  }
+
+  // Texts that name the desktop: the label of the autostart box and the
+  // settings' footer line with the real save folder, both escaped.
+  function platformWords(platform) {
+    const p = isRecord(platform) ? platform : {};
+    const linux = p.os === 'linux';
+    const folder = typeof p.dataDir === 'string' && p.dataDir ? p.dataDir : linux ? '~/.local/share/Clackmoor' : '%APPDATA%\\Clackmoor';
+    const version = typeof p.version === 'string' && p.version ? ' · v' + p.version : '';
+    return {
+      autostart: linux ? 'start at login' : 'start with Windows',
+      footer: esc('Only counts, never which key. Save: ' + folder + version),
+    };
+  }
+
   let pulling = false;
 
   function pull() {
@@ -523,7 +559,9 @@
     return load().then(() => {
       if (unusable) keepUnusable();
       handle(F.checkAch(s, now()), snapshot());
-      hook('settingsUI');
+      // The settings panel pushes the stored preferences itself once it exists.
+      if (views.settingsUI) hook('settingsUI');
+      else pushPrefs();
       hook('buildTrack');
       hook('legend');
       hook('showTab', ui().tab);
@@ -590,6 +628,9 @@
     draw,
     win,
     small,
+    // The words for the host's platform (CMHost.platform unless one is given).
+    platformWords: (platform = host() && host().platform) => platformWords(platform),
+    hostPrefs,
     rich,
     tierName,
     handle,

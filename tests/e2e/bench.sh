@@ -6,7 +6,8 @@
 # page sees it, and the input thread's CPU share under a burst of 8000 pointer
 # motions per second. Goals: under 700 ms, under 1 % CPU, under 200 MB PSS,
 # under 1 ms median, well under 1 % for the burst. Usage: bench.sh [starts] [steady seconds]; CLACKMOOR_BIN picks
-# the binary (default: the one under build/host).
+# the binary (default: the one under build/host); BENCH_MODE=overlay measures
+# the steady minute in the overlay (goals there: under 0.5 % CPU, under 200 MB).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
@@ -57,9 +58,11 @@ done
 median_shown="$(printf '%s\n' "${shown[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')"
 echo "start-up to page shown: median $median_shown ms (goal under 700 ms)"
 
-echo "== steady state over $steady s"
+echo "== steady state over $steady s${BENCH_MODE:+ in the $BENCH_MODE}"
 game_env steady
-start_game steady "$DISPLAY_OUTER"
+start_args=()
+[[ "${BENCH_MODE:-}" == overlay ]] && start_args=(--overlay)
+start_game steady "$DISPLAY_OUTER" "${start_args[@]}"
 log="$(game_log steady)"
 wait_for_line "$log" ' page shown +' 60 || die "steady: no \"page shown\" line"
 sleep 10

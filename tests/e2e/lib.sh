@@ -87,7 +87,8 @@ start_private_desktop() {
   unset WAYLAND_DISPLAY
   export NO_AT_BRIDGE=1
   start_x outer Xvfb -screen 0 1280x800x24 -nolisten tcp -noreset
-  DISPLAY=$DISPLAY_OUTER openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+  DISPLAY=$DISPLAY_OUTER openbox --sm-disable --config-file "$(dirname "${BASH_SOURCE[0]}")/openbox-rc.xml" \
+    >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
   local i
   for ((i = 0; i < 50; i++)); do
@@ -191,14 +192,49 @@ sum_pulls() {
     END { printf "%d %d %.6f\n", k, c, m }'
 }
 
-# window_title DISPLAY: the title of the game's window (class clackmoor).
-window_title() {
+# game_window DISPLAY: the id of the game's window (class clackmoor, titled Clackmoor…).
+game_window() {
   local window name
   for window in $(DISPLAY=$1 xdotool search --sync --class clackmoor 2>/dev/null); do
     name="$(DISPLAY=$1 xdotool getwindowname "$window" 2>/dev/null)"
-    [[ "$name" == Clackmoor* ]] && { echo "$name"; return; }
+    [[ "$name" == Clackmoor* ]] && { echo "$window"; return; }
   done
 }
+
+# window_title DISPLAY: the title of the game's window.
+window_title() {
+  local window
+  window="$(game_window "$1")"
+  [[ -n "$window" ]] && DISPLAY=$1 xdotool getwindowname "$window" 2>/dev/null
+}
+
+# frame_of DISPLAY WINDOW: "WIDTHxHEIGHT+X+Y" of the window's outer frame
+# (the client area and the window manager's _NET_FRAME_EXTENTS), followed by
+# " hidden" while it is not mapped.
+frame_of() {
+  local extents
+  [[ -n "$2" ]] || { echo "no window"; return; }
+  extents="$(DISPLAY=$1 xprop -id "$2" _NET_FRAME_EXTENTS 2>/dev/null | sed -nE 's/.*= ([0-9, ]+)$/\1/p' | tr -d ' ')"
+  DISPLAY=$1 xwininfo -id "$2" 2>/dev/null | awk -v e="${extents:-0,0,0,0}" '
+    BEGIN { split(e, f, ",") }
+    /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /^  Width:/ { w = $NF } /^  Height:/ { h = $NF } /Map State:/ { m = $NF }
+    END { printf "%dx%d+%d+%d%s\n", w + f[1] + f[2], h + f[3] + f[4], x - f[1], y - f[3], (m == "IsViewable" ? "" : " hidden") }'
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
+wait_until() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# frame_is DISPLAY WINDOW FRAME: the window's frame_of is FRAME now.
+frame_is() { [[ "$(frame_of "$1" "$2")" == "$3" ]]; }
 
 # drive_xephyr_window keys "a b" clicks N moves N | hotkey COMBO: XTEST input
 # on the outer display aimed at the Xephyr window, which hands it to its own

@@ -157,3 +157,25 @@ test('savingNotice tells the player in the log and a toast', () => {
   assert.equal(app.log[0].text, 'Saving works again.');
   assert.equal(app.toasts.length, 2);
 });
+
+test('platformWords names the desktop the host runs on and escapes the save folder', () => {
+  const cases = [
+    [{ os: 'linux', dataDir: '/home/ann/.local/share/Clackmoor', version: '2026.12.15.1040-local' },
+      'start at login', 'Only counts, never which key. Save: /home/ann/.local/share/Clackmoor · v2026.12.15.1040-local'],
+    [{ os: 'linux', dataDir: '/home/<b>&"x"/Clackmoor' },
+      'start at login', 'Only counts, never which key. Save: /home/&lt;b&gt;&amp;&quot;x&quot;/Clackmoor'],
+    [{ os: 'windows', dataDir: '' }, 'start with Windows', 'Only counts, never which key. Save: %APPDATA%\\Clackmoor'],
+    [undefined, 'start with Windows', 'Only counts, never which key. Save: %APPDATA%\\Clackmoor'],
+  ];
+  for (const [platform, autostart, footer] of cases) {
+    assert.deepEqual(app.platformWords(platform), { autostart, footer }, JSON.stringify(platform));
+  }
+});
+
+test('hostPrefs fills the four host preferences from a save, defaults for the rest', () => {
+  const defaults = { hideFullscreen: true, autostart: false, paused: false, clickThrough: false };
+  assert.deepEqual(app.hostPrefs(undefined), defaults);
+  assert.deepEqual(app.hostPrefs([true]), defaults);
+  assert.deepEqual(app.hostPrefs({ autostart: true, paused: 'yes', clickThrough: true, sound: false }),
+    { hideFullscreen: true, autostart: true, paused: false, clickThrough: true });
+});

@@ -66,6 +66,7 @@ Status bindBridge(WebView& view, Bridge& bridge, Log& log, const std::filesystem
   settings.os = "linux";
   settings.dataDir = dataDir.string();
   settings.testOffset = testOffset(log);
+  settings.version = std::string(version());
   view.addInitScript(bridgeScript(settings));
   if (trace == Trace::On) view.addInitScript(kPullTimer);
 

@@ -1,18 +1,35 @@
 #include "app/host_platform.h"
 
-#include "core/counter.h"
+#include "core/build_info.h"
 #include "platform/display_info.h"
+#include "platform/mode_window.h"
 
 namespace cm {
 
-void HostPlatform::setMode(const std::string& mode) {
-  mode_ = mode == "overlay" || mode == "cta" || mode == "chest" ? mode : "full";
-  // The window keeps its size and place until the window modes shape it per mode.
+HostPlatform::HostPlatform(WebView& view, Log& log) : view_(view), log_(log) {
+  ModeWindowEvents events;
+  // Queued, as the window is still in the middle of being minimised.
+  events.minimised = [this] { dispatch([this] { modes_->minimised(); }); };
+  events.placeChanged = [this] { modes_->replace(); };
+  window_ = createModeWindow(view_, std::move(events));
+  modes_ = std::make_unique<WindowModes>(
+      *window_, log_, [this] { return readPrefs_ ? readPrefs_() : Prefs{}; },
+      [this](std::function<void()> fn) { dispatch(std::move(fn)); });
+  view_.onCloseRequest([this] { modes_->closeRequested(); });
+  // A test build leaves the desktop's files alone.
+  if (buildKind() == BuildKind::Normal) {
+    if (auto places = xdgPlacesFromProcess()) {
+      desktop_.emplace(places.value(), log_);
+    } else {
+      log_.line("protocol: " + places.error().message);
+    }
+  }
 }
 
 void HostPlatform::quit() {
   if (ending_) return;
   ending_ = true;
+  modes_->setQuitting();
   view_.terminate();
 }
 
@@ -21,21 +38,18 @@ void HostPlatform::endAfterPageLeaves() {
   view_.evalThen("window.dispatchEvent(new Event('pagehide'));", [this] { quit(); });
 }
 
-void HostPlatform::setAutostart(bool) {
-  // Starting at login is written by the desktop integration; nothing to do yet.
+void HostPlatform::registerProtocol() {
+  if (desktop_) desktop_->registerScheme(runningProgramPath());
+}
+
+void HostPlatform::setAutostart(bool on) {
+  if (desktop_) desktop_->setAutostart(on, runningProgramPath());
+}
+
+void HostPlatform::watchFullscreen() {
+  everySeconds(2, [this] { modes_->checkFullscreen(); });
 }
 
 double HostPlatform::systemDpi() const { return cm::systemDpi(); }
-
-void HostPlatform::hotkey(std::uint8_t vk) {
-  log_.line(std::string("Strg+Alt+") + static_cast<char>(vk));
-  if (vk == kVkF) setMode(mode_ == "full" ? "overlay" : "full");
-  // Ctrl+Alt+H hides and shows the window once the window modes exist.
-}
-
-void HostPlatform::show() {
-  setMode("full");
-  view_.present();
-}
 
 }  // namespace cm

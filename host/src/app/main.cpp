@@ -49,7 +49,7 @@ const char kHooksFailed[] = "Clackmoor could not start counting (keyboard/mouse 
 void startCounting(Counter& counter, HostPlatform& platform, Log& log, const std::string& title) {
   CounterCallbacks callbacks;
   callbacks.onHotkey = [&platform](std::uint8_t vk) { platform.dispatch([&platform, vk] { platform.hotkey(vk); }); };
-  // onLeftDown, the overlay's expand button, comes with the window modes.
+  callbacks.onLeftDown = [&platform](std::int32_t x, std::int32_t y) { return platform.leftDown(x, y); };
   Status report = startInputThread(counter, std::move(callbacks)).get();
   if (report) return;
   log.line("hooks: " + report.error().message);
@@ -107,22 +107,23 @@ int runHost(int argc, char** argv) {
   WebView& window = *view.value().release();
   auto& platform = *new HostPlatform(window, log);
   auto& core = *new CoreApp(dir.value(), log, platform);
+  platform.readPrefsFrom([&core] { return core.prefs.current(); });
   systemDpi();  // read once on the UI thread
 
   if (Status bound = bindBridge(window, core.bridge, log, dir.value(), traceFromEnvironment()); !bound) {
     log.line("bind: " + bound.error().message);
     return kExitBindFailed;
   }
-  // Until the window modes exist, closing the window ends the program.
-  window.onCloseRequest([&platform] { platform.endAfterPageLeaves(); });
   onEndRequest([&platform] { platform.endAfterPageLeaves(); });
   claim.lock->listen([&platform] { platform.dispatch([&platform] { platform.show(); }); });
+  platform.registerProtocol();
 
   startCounting(core.counter, platform, log, title);
   log.timing("hooks");
 
   window.navigate("http://" + server.value()->address() + "/app.html");
   platform.setMode(startMode == StartMode::Overlay ? "overlay" : "full");
+  platform.watchFullscreen();
   window.run();
 
   log.line("quit");

@@ -39,6 +39,7 @@ struct BridgeScriptSettings {
   std::string os;       // CMHost.platform.os, e.g. "linux"
   std::string dataDir;  // CMHost.platform.dataDir
   std::optional<std::int64_t> testOffset;  // set in a test build only
+  std::string version;  // CMHost.platform.version, the build stamp
 };
 
 std::string bridgeScript(const BridgeScriptSettings& settings);

@@ -67,7 +67,7 @@ std::string bridgeScript(const BridgeScriptSettings& settings) {
   std::string script;
   if (settings.binding == Binding::WebKitMessageHandlers) script += messageHandlerStubs();
   script += kHostObject;
-  nlohmann::json platform = {{"os", settings.os}, {"dataDir", settings.dataDir}};
+  nlohmann::json platform = {{"os", settings.os}, {"dataDir", settings.dataDir}, {"version", settings.version}};
   script += "window.CMHost.platform = " + jsonText(platform) + ";";
   if (settings.testOffset) script += "\nwindow.CMHost.testOffset = " + std::to_string(*settings.testOffset) + ";";
   return script;

@@ -49,15 +49,18 @@ Status PrefsStore::set(std::string_view text) {
   if (!decoded) return decoded.error();
   const Prefs& next = decoded.value();
   Prefs before;
+  bool first = false;
   {
     std::lock_guard lock(mu_);
     before = p_;
     p_ = next;
+    first = !pushed_;
+    pushed_ = true;
   }
   counter_.setPaused(next.paused);
-  // Autostart and click-through do nothing yet on Linux: the platform layer's
-  // setAutostart and overlay styles arrive with the window-modes work.
-  if (next.autostart != before.autostart) platform_.setAutostart(next.autostart);
+  // The first push of a run applies autostart both ways: an entry left from
+  // an earlier run while the preference is off would keep starting the game.
+  if (first || next.autostart != before.autostart) platform_.setAutostart(next.autostart);
   if (next.clickThrough != before.clickThrough && platform_.mode() == "overlay") {
     Platform& platform = platform_;
     platform.dispatch([&platform] { platform.setMode("overlay"); });

@@ -26,7 +26,8 @@ class PrefsStore {
   PrefsStore(Counter& counter, Platform& platform);
 
   // Applies a prefs text (UI thread): pause follows on every call, autostart
-  // and the overlay's click-through when they change.
+  // on the first call and when it changes, the overlay's click-through when
+  // it changes.
   Status set(std::string_view text);
   Prefs current() const;
 
@@ -35,6 +36,7 @@ class PrefsStore {
   Platform& platform_;
   mutable std::mutex mu_;
   Prefs p_;
+  bool pushed_ = false;  // a prefs text was applied in this run
 };
 
 }  // namespace cm

@@ -49,8 +49,9 @@ class WebView {
   virtual void terminate() = 0;
   // Called when the user asks to close the window; the window stays.
   virtual void onCloseRequest(std::function<void()> fn) = 0;
-  // Brings the window to the front.
-  virtual void present() = 0;
+  // The toolkit's top-level window (a GtkWindow* on GTK), for the platform
+  // code that styles and places it.
+  virtual void* nativeWindow() const = 0;
   // Device pixels per layout pixel on the window's monitor (1 when unknown).
   virtual double dpiScale() const = 0;
 };

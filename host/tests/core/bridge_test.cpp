@@ -195,7 +195,8 @@ TEST_F(BridgeTest, PrefsDrivePausingAndRejectBadText) {
 }
 
 TEST(BridgeScript, BindsEveryFunctionInOrderAndDefinesCMHost) {
-  std::string script = bridgeScript({Binding::WebKitMessageHandlers, "linux", "/home/a \"b\"/Clackmoor", {}});
+  std::string script =
+      bridgeScript({Binding::WebKitMessageHandlers, "linux", "/home/a \"b\"/Clackmoor", {}, "2026.12.15.1040-local"});
   std::size_t last = 0;
   for (std::string_view name : kBridgeFunctions) {
     std::string stub = "window." + std::string(name) + " = function () { return window.webkit.messageHandlers." +
@@ -207,7 +208,8 @@ TEST(BridgeScript, BindsEveryFunctionInOrderAndDefinesCMHost) {
   }
   EXPECT_NE(script.find("window.cmDone = function (id, result)"), std::string::npos);
   EXPECT_NE(script.find("window.CMHost = {"), std::string::npos);
-  EXPECT_NE(script.find(R"(window.CMHost.platform = {"dataDir":"/home/a \"b\"/Clackmoor","os":"linux"};)"),
+  EXPECT_NE(script.find(R"(window.CMHost.platform = {"dataDir":"/home/a \"b\"/Clackmoor","os":"linux",)"
+                        R"("version":"2026.12.15.1040-local"};)"),
             std::string::npos);
   EXPECT_EQ(script.find("testOffset"), std::string::npos);
 }

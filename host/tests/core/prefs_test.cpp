@@ -71,13 +71,19 @@ TEST_F(PrefsStoreTest, InvalidTextChangesNothing) {
   EXPECT_EQ(platform.autostarts, std::vector<bool>{true});
 }
 
-TEST_F(PrefsStoreTest, AutostartIsSetOnlyWhenItChanges) {
+TEST_F(PrefsStoreTest, AutostartIsAppliedAtTheFirstPushThenWhenItChanges) {
   ASSERT_TRUE(prefs.set(R"({"autostart":true})").ok());
   ASSERT_TRUE(prefs.set(R"({"autostart":true,"paused":true})").ok());
   ASSERT_TRUE(prefs.set(R"({"autostart":false})").ok());
   EXPECT_EQ(platform.autostarts, (std::vector<bool>{true, false}));
   ASSERT_TRUE(prefs.set("{}").ok());
-  EXPECT_EQ(platform.autostarts.size(), 2u) << "false at start deletes nothing";
+  EXPECT_EQ(platform.autostarts.size(), 2u);
+}
+
+TEST_F(PrefsStoreTest, TheFirstPushWithAutostartOffRemovesALeftoverEntry) {
+  ASSERT_TRUE(prefs.set(R"({"paused":false})").ok());
+  ASSERT_TRUE(prefs.set(R"({"paused":true})").ok());
+  EXPECT_EQ(platform.autostarts, std::vector<bool>{false});
 }
 
 TEST_F(PrefsStoreTest, ClickThroughReappliesOnlyTheOverlay) {

@@ -163,7 +163,7 @@ class GtkWebView final : public WebView {
   void run() override { gtk_main(); }
   void terminate() override { gtk_main_quit(); }
   void onCloseRequest(std::function<void()> fn) override { onClose_ = std::move(fn); }
-  void present() override { gtk_window_present(GTK_WINDOW(window_)); }
+  void* nativeWindow() const override { return window_; }
 
   double dpiScale() const override {
     GdkWindow* window = gtk_widget_get_window(window_);

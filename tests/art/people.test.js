@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { part, L0, L4 } = require('./support.js');
+const { Art, part, L0, L4 } = require('./support.js');
 
 const P = part('people');
 const near = (a, b) => Math.abs(a - b) < 1e-9;
@@ -68,7 +68,7 @@ test('the errand routes join the street, the lane, the field and the yard', () =
 });
 
 test('drill: the troops by type, best first; no figure without troops', () => {
-  const ground = P.drillGround(4, 15, 41);
+  const ground = P.drillGround(4, 15);
   assert.deepEqual(P.drill({ troops: 0 }, ground, 0), []);
   const f = P.drill({ troops: 6, units: { militia: 3, paladin: 1, archer: 2 } }, ground, 0);
   assert.deepEqual(f.map((x) => x.body), ['pal', 'arc', 'arc', 'mil', 'mil', 'mil']);
@@ -85,7 +85,7 @@ test('drill rows wrap below tier 2, so many figures share a place', () => {
 
 test('from the Stone Keep the drill ground lies below the keep', () => {
   // The keep of tier 2 stands from 33.5 to 40.5 on both axes.
-  const ground = P.drillGround(2, 12, 40.5);
+  const ground = P.drillGround(2, 12);
   for (const p of P.drill({ troops: 42 }, ground, 0)) {
     const inKeep = p.x > 33.5 && p.x < 40.5 && p.y > 33.5 && p.y < 40.5;
     assert.ok(!inKeep, `figure at ${p.x},${p.y} inside the keep`);
@@ -94,13 +94,14 @@ test('from the Stone Keep the drill ground lies below the keep', () => {
 });
 
 test('the chest pile shows five, best first, gifts before plain chests of a rarity', () => {
-  const pile = P.chestPile([0, 2, { r: 2, gift: true }, 1, 3, 3, 3], L4.gx);
+  const pile = Art.chests.pile([0, 2, { r: 2, gift: true }, 1, 3, 3, 3], L4.gx);
   assert.deepEqual(pile.map((c) => [c.r, c.gift]), [[3, false], [2, true], [2, false], [1, false], [0, false]]);
-  assert.equal(P.chestPile([], L4.gx).length, 0);
+  assert.equal(Art.chests.pile([], L4.gx).length, 0);
+  assert.equal(Art.chests.pile(undefined, L4.gx).length, 0);
 });
 
 test('no chest of the pile stands at or behind the gate-side wall', () => {
   for (const L of [L0, L4]) {
-    for (const c of P.chestPile([0, 0, 0, 0, 0], L.gx)) assert.ok(c.x > L.gx + 2, `chest at x ${c.x}, gate ${L.gx}`);
+    for (const c of Art.chests.pile([0, 0, 0, 0, 0], L.gx)) assert.ok(c.x > L.gx + 2, `chest at x ${c.x}, gate ${L.gx}`);
   }
 });

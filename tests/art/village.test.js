@@ -1,18 +1,18 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { part, L4 } = require('./support.js');
+const { Art, part, L4 } = require('./support.js');
 
 const V = part('village');
 
 test('graves: one per doubling of the fallen, twelve from 2048 on', () => {
   const cases = [[0, 0], [-4, 0], [1, 1], [2, 2], [3, 2], [4, 3], [7, 3], [8, 4], [2047, 11], [2048, 12], [1e9, 12]];
-  for (const [fallen, want] of cases) assert.equal(V.graveCount(fallen), want, `fallen ${fallen}`);
+  for (const [fallen, want] of cases) assert.equal(Art.graves({ fallen }), want, `fallen ${fallen}`);
 });
 
 test('graves stand in rows of four inside the graveyard', () => {
   const g = L4.grave;
-  const spots = V.graves(g, 2048);
+  const spots = V.graves(g, 12);
   assert.equal(spots.length, 12);
   for (const [x, y] of spots) assert.ok(x > g.x && x < g.x + g.w && y > g.y && y < g.y + g.d, `${x},${y}`);
   assert.equal(new Set(spots.map(String)).size, 12);
@@ -34,7 +34,7 @@ test('market stalls and traders by level', () => {
     [9, 2, 4, 3], [15, 2, 4, 3], [16, 3, 6, 5], [90, 3, 6, 5],
   ];
   for (const [lvl, look, stalls, traders] of cases) {
-    assert.equal(V.look(lvl), look, `look of ${lvl}`);
+    assert.equal(Art.look(lvl), look, `look of ${lvl}`);
     assert.equal(V.stallCount(lvl), stalls, `stalls at ${lvl}`);
     assert.equal(V.traderCount(lvl), traders, `traders at ${lvl}`);
   }
@@ -56,5 +56,5 @@ test('a building at level 0 is not drawn even when damaged; a ruin whatever its 
   assert.equal(V.buildingState({ lvl: 0, cond: 1 }), null);
   assert.equal(V.buildingState(undefined), null);
   assert.deepEqual(V.buildingState({ lvl: 1, cond: 2 }), { ruin: true });
-  assert.deepEqual(V.buildingState({ lvl: 9, cond: 1 }), { ruin: false, look: 2, damaged: true });
+  assert.deepEqual(V.buildingState({ lvl: 9, cond: 1 }), { ruin: false, look: 2, lvl: 9, damaged: true });
 });

@@ -33,19 +33,6 @@ test('snowflakes stay within the picture band and drift as they fall', () => {
   assert.notDeepEqual(S.snowflakes(1), S.snowflakes(2));
 });
 
-test('a big fire has seven tongues, a small one three, each 1 to 5 pixels tall', () => {
-  assert.equal(S.fireTongues({ x: 3, big: false }, 0).length, 3);
-  const big = S.fireTongues({ x: 3, big: true }, 0);
-  assert.equal(big.length, 7);
-  for (const t of big) assert.ok(t.h >= 1 && t.h <= 5 && Math.abs(t.dx) <= 2);
-});
-
-test('smoke puffs rise, grow and fade', () => {
-  const puffs = S.smokePuffs({ x: 10, n: 3 }, 40);
-  assert.equal(puffs.length, 6);
-  for (const p of puffs) assert.ok(p.dy < 0 && p.r >= 0.7 && p.r <= 2.2 && p.k >= 0 && p.k <= 0.95);
-});
-
 test('hares and deer come out only when calm', () => {
   const cases = [
     [{}, true], [{ approach: { p: 0.6 } }, true], [{ approach: { p: 0.61 } }, false],

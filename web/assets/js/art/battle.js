@@ -3,12 +3,11 @@
 // the Champion, the own dead, the gate's flash) and the blood before the gate
 // with the gravediggers. The functions above the drawing steps only compute
 // places and counts, so they can be checked without a picture.
-(function (root) {
+(function (FA) {
   'use strict';
 
-  function art() { return root.FortressArt || require('../fortress-art.js'); }
-  const hash = (a, b, c) => art().hash(a, b, c);
-  const round = (x) => Math.floor(x + 0.5);
+  const { hash, noise, mix } = FA;
+  const round = FA.rnd;
 
   // Melee kinds in the order they fill the sortie, with body and head colours.
   const MELEE = [
@@ -214,12 +213,169 @@
     ];
   }
 
-  const Battle = {
-    MELEE, ENEMY, many, unitCounts, meleeCount, camp, battleEnemies, sortie,
-    stones, arrows, wallHeight, clash, championAt, ownDead, gateFlash, diggerPath,
-    fighting,
-  };
+  // ---------------------------------------------------------------------------
+  // Drawing
+  // ---------------------------------------------------------------------------
 
-  if (typeof module === 'object' && module.exports) module.exports = Battle;
-  else (root.FortressArt.parts = root.FortressArt.parts || {}).battle = Battle;
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+  const BLOOD = { day: [128, 22, 26], dusk: [128, 22, 26], night: [70, 14, 22] };
+  const FALLEN_KEYS = ['mil', 'spe', 'arc', 'kni'];
+
+  function enemy(s, e) {
+    for (const col of ENEMY[e.kind]) s.mark(e.x, e.y, 0, Array(col.up).fill('').concat(col.keys), col.dx);
+  }
+
+  // A screen point along an arc from world point a to world point b.
+  function arc(s, a, b, q, height) {
+    const [ax, ay] = s.at(a[0], a[1], a[2]);
+    const [bx, by] = s.at(b[0], b[1], b[2]);
+    return [ax + (bx - ax) * q, ay + (by - ay) * q - height * Math.sin(q * Math.PI)];
+  }
+
+  function drawCamp(s, c) {
+    if (c.standard) {
+      const { x, y, key } = c.standard;
+      s.mark(x, y, 0, ['w0', 'w0', 'w0', 'w0', key, key]);
+    }
+    for (const e of c.enemies) enemy(s, e);
+  }
+
+  function drawStones(s, units) {
+    for (const st of stones(units, s.frame, s.L.gx)) {
+      const [x, y] = arc(s, st.from, st.to, st.q, 16);
+      s.dot(x, y, 's4');
+      s.dot(x + 1, y, 's3');
+      s.dot(x, y + 1, 's3');
+      if (st.q > 0.88) {
+        const [tx, ty] = s.at(st.to[0], st.to[1], 0);
+        const up = Math.round(((st.q - 0.88) / 0.12) * 2);
+        for (const [dx, dy] of [[-2, 0], [2, 0], [-1, -1], [1, -1]]) s.dot(tx + dx, ty + dy - up, 'cl1');
+      }
+    }
+  }
+
+  function drawArrows(s, units) {
+    const fire = s.phase !== 'day';
+    for (const a of arrows(units, s.frame, s.L.gx, s.lists.patrol)) {
+      const [x, y] = arc(s, a.from, a.to, a.q, 8);
+      const back = (k) => arc(s, a.from, a.to, Math.max(0, a.q - k), 8);
+      if (!fire) {
+        s.dot(x, y, 'w3');
+        const [bx, by] = back(0.06);
+        s.dot(bx, by, 's4');
+        continue;
+      }
+      s.glow(x, y, 4, 0.35);
+      s.dot(x, y, 'f3');
+      const [bx, by] = back(0.06);
+      s.dot(bx, by, 'f2');
+      if (hash(a.i, s.frame, 63) % 3 !== 0) {
+        const [cx, cy] = back(0.12);
+        s.dot(cx, cy, 'f1');
+      }
+      if (a.q > 0.84) {
+        const [tx, ty] = s.at(a.to[0], a.to[1], 0);
+        s.dot(tx, ty, 'f1');
+        s.dot(tx, ty - 1, 'f2');
+        s.glow(tx, ty, 5, 0.3);
+      }
+    }
+    if (!fire || !(units.archer > 0)) return;
+    const gx = s.L.gx;
+    for (let i = 0; i < 4; i++) {
+      if (hash(i, Math.floor(s.frame / 2), 66) % 4 === 0) continue;
+      const [px, py] = s.at(gx + 6 + (hash(i, 5, 64) % 6), 38 + (hash(i, 6, 65) % 5), 0);
+      s.dot(px, py - (hash(i, s.frame, 67) % 2), hash(i, s.frame, 68) % 2 ? 'f2' : 'f1');
+    }
+  }
+
+  function drawBattle(s, anim) {
+    const units = unitCounts(s.view);
+    const gx = s.L.gx;
+    for (const e of battleEnemies(anim, gx, s.frame)) enemy(s, e);
+    for (const d of ownDead(anim, units)) {
+      s.mark(gx + d.dx, d.y, 0, [d.body]);
+      s.mark(gx + d.dx, d.y, 0, ['skin'], 1);
+    }
+    if (fighting(anim.t)) {
+      for (const f of sortie(units, anim.t, gx)) s.person(f.x, f.y, 0, f.body, f.head);
+      drawStones(s, units);
+      drawArrows(s, units);
+      const [cx, cy] = s.at(gx + 6, 40, 1);
+      for (const c of clash(units, s.frame)) s.dot(cx + c.dx, cy + c.dy, c.key);
+    }
+    const flash = gateFlash(anim);
+    if (flash > 0) {
+      const [fx, fy] = s.at(gx, 40, 2);
+      s.glow(fx, fy, 12, flash);
+    }
+  }
+
+  FA.step('battle', (s) => {
+    const anim = s.view.anim;
+    if (anim && anim.type === 'wave') drawBattle(s, anim);
+    else {
+      const c = camp(s.view.approach, s.L.gx);
+      if (c) drawCamp(s, c);
+    }
+  });
+
+  function stain(s, k) {
+    const [bx, by] = s.L.blood;
+    const r = 2.5 + 4.5 * k;
+    const [cx, cy] = s.at(bx, by, 0);
+    const reach = Math.ceil(1.5 * s.Z * (r + 1));
+    const colour = BLOOD[s.phase];
+    const strength = 0.5 + 0.5 * k;
+    for (let py = Math.round(cy) - reach; py <= Math.round(cy) + reach; py++) {
+      if (py < 0 || py >= FA.H) continue;
+      for (let px = Math.round(cx) - reach; px <= Math.round(cx) + reach; px++) {
+        if (px < 0 || px >= FA.W || s.f.id[py * FA.W + px]) continue;
+        const [x, y] = s.ground(px, py);
+        const e = Math.hypot((x - bx) / 1.3, y - by) / r + 0.7 * (noise(x, y, 1.6, 23) - 0.5);
+        if (e >= 1) continue;
+        const i = py * FA.W + px;
+        s.put(i, mix(s.get(i), colour, Math.min(0.62, 1.4 * (1 - e)) * strength));
+      }
+    }
+    return r;
+  }
+
+  function diggers(s, k) {
+    const g = s.L.grave;
+    const path = diggerPath(s.L.blood, g);
+    const d = 0.05 * s.frame;
+    const [ax, ay] = FA.people.walk(path, d);
+    const [bx, by] = FA.people.walk(path, d - 1.4);
+    const [px, py] = s.at(ax, ay, 1);
+    const [qx, qy] = s.at(bx, by, 1);
+    for (let j = 0; j < 3; j++) s.dot(px + ((qx - px) * (j + 1)) / 4, py + ((qy - py) * (j + 1)) / 4, 'w2');
+    s.person(ax, ay, 0, 'w1');
+    s.person(bx, by, 0, 'w1');
+    if (k <= 0.5) return;
+    const x = g.x + 1 + 1.3 * (Math.floor(s.frame / 40) % 3);
+    s.person(x, g.y + 3.6, 0, 'w1');
+    s.mark(x, g.y + 3.6, 0, Math.floor(s.frame / 5) % 2 ? ['', '', 's3'] : ['s3'], 1);
+  }
+
+  FA.step('blood', (s) => {
+    const k = Math.min(1, Number(s.view.blood) || 0);
+    if (!(k > 0)) return;
+    const r = stain(s, k);
+    const [bx, by] = s.L.blood;
+    for (let i = 0; i < Math.ceil(8 * k); i++) {
+      const h = hash(i, 3, 57);
+      const x = bx + ((h % 100) / 100 - 0.5) * 1.6 * r;
+      const y = by + ((((h | 0) >> 8) % 100) / 100 - 0.5) * 0.9 * r;
+      const key = FALLEN_KEYS[h % 4];
+      s.mark(x, y, 0, [key]);
+      s.mark(x, y, 0, [h % 3 === 0 ? 'w0' : key], 1);
+      s.mark(x, y, 0, ['skin'], h % 2 ? 2 : -1);
+    }
+    diggers(s, k);
+  });
+
+  FA.battle = {
+    MELEE, ENEMY, many, unitCounts, meleeCount, camp, battleEnemies, sortie,
+    stones, arrows, wallHeight, clash, championAt, ownDead, gateFlash, diggerPath, fighting,
+  };
+})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);

@@ -1,11 +1,11 @@
-// People of the scene: villagers on their errands, traders, wall guards,
-// troops drilling, horses, the Champion before the gate and the chest pile by
-// the road. The functions here only compute who stands where in a frame.
-(function (root) {
+// People of the scene, drawn anew every frame: villagers on their errands,
+// traders, the smith, horses, gate and wall guards, the lookout, troops
+// drilling in the yard and the Champion before the gate. The functions above
+// the drawing steps only compute who stands where in a frame.
+(function (FA) {
   'use strict';
 
-  function art() { return root.FortressArt || require('../fortress-art.js'); }
-  const hash = (a, b, c) => art().hash(a, b, c);
+  const { hash } = FA;
 
   // Drilling figures are placed in this order, each type by its share.
   const DRILL_ORDER = ['paladin', 'knight', 'archer', 'spear', 'militia', 'catapult'];
@@ -121,12 +121,13 @@
     return out;
   }
 
-  // The drill ground: from tier 2 the courtyard below the keep, else the
-  // ground beside the hall. `keepFront` is the y where the keep ends.
-  function drillGround(tier, inner, keepFront) {
+  // The drill ground: from tier 2 the courtyard in front of the keep (the
+  // keep, set back toward the far corner, ends at 40 + side/2 − 3), else the
+  // ground beside the hall.
+  function drillGround(tier, inner) {
     if (tier < 2) return { x: 41, y: 34, cols: 6, rows: 3 };
-    const y = keepFront === undefined ? 38.5 : Math.max(38.5, keepFront + 0.6);
-    return { x: 40 - inner + 2.5, y, cols: 7, rows: 6 };
+    const keepFront = 40 + (tier >= 3 ? 8 : 7) / 2 - 3;
+    return { x: 40 - inner + 2.5, y: Math.max(38.5, keepFront + 0.6), cols: 7, rows: 6 };
   }
 
   function drill(view, ground, frame) {
@@ -165,28 +166,96 @@
     return walk([[gx + 1.5 + s, 42.2], [gx + 4.5 + s, 42.6]], frame * 0.02);
   }
 
-  function chestEntry(c) {
-    if (c && typeof c === 'object') return { r: c.r | 0, gift: !!c.gift };
-    return { r: c | 0, gift: false };
+
+  // Rarity colours of the Champion's gear; −1 (an empty slot) shows the plain look.
+  const HERO = ['he0', 'he1', 'he2', 'he3', 'he4'];
+  const gear = (r, plain) => (r >= 0 && r <= 4 ? HERO[r] : plain);
+
+  FA.extend({
+    // A person: legs, body and head standing on a world point; on the ground
+    // it darkens the pixel right of its feet.
+    person(x, y, z, body, head) {
+      this.mark(x, y, z, ['w0', body, head || 'skin']);
+      if (z) return;
+      const [px, py] = this.at(x, y, 0);
+      this.tint(Math.round(px) + 1, py, 'shade', 0.35);
+    },
+  });
+
+  function villagers(s) {
+    const L = s.L;
+    const paths = routes(L, s.lists.spots.market || null);
+    const n = villagerCount(s.view, L.houses);
+    for (let i = 0; i < n; i++) {
+      const v = villager(i, s.frame, L.tier, paths);
+      s.person(v.x, v.y, 0, v.body);
+    }
+    if (s.lists.spots.market) for (const t of traders(s.lists.spots.market, s.frame)) s.person(t.x, t.y, 0, t.body);
   }
 
-  // The first five chests, best in front: by rarity, gifts before plain ones.
-  // Three stand along the road; the rest form a second row behind them.
-  function chestPile(chests, gx) {
-    const list = (chests || []).slice(0, 5).map(chestEntry);
-    list.sort((a, b) => b.r - a.r || (b.gift ? 1 : 0) - (a.gift ? 1 : 0));
-    return list.map((c, i) => {
-      const k = i % 3;
-      const back = Math.floor(i / 3);
-      return { ...c, x: gx + 10 - 3.2 * k + 1.6 * back, y: 43.6 + 0.6 * k + 2.4 * back };
-    });
+  function workers(s) {
+    const spots = s.lists.spots;
+    for (const [x, y] of spots.gateGuards || []) s.person(x, y, 0, 'spe', 's4');
+    if (spots.smith) {
+      const up = Math.floor(s.frame / 3) % 2 === 0;
+      s.mark(spots.smith[0], spots.smith[1], 0, ['w0', 'skin', up ? 's4' : '']);
+    }
+    if (spots.horses) {
+      for (const h of horses(spots.horses, s.frame)) {
+        s.mark(h.x, h.y, 0, [h.key]);
+        s.mark(h.x, h.y, 0, ['', h.key], 1);
+        s.mark(h.x, h.y, 0, ['', 'w0'], 2);
+      }
+    }
+    const troops = Math.max(0, s.view.troops | 0);
+    for (const g of guards(troops, s.lists.patrol, s.frame)) s.person(g.x, g.y, g.z, 'spe', 's4');
+    if (spots.lookout) s.person(spots.lookout[0], spots.lookout[1], spots.lookout[2], 'arc');
+    for (const f of drill(s.view, drillGround(s.L.tier, s.L.inner), s.frame)) s.person(f.x, f.y, 0, f.body, f.head);
   }
 
-  const People = {
+  FA.step('people', (s) => {
+    villagers(s);
+    workers(s);
+  });
+
+  // The Champion's sprite on its feet at (x, y): legs, armour, face, helm,
+  // a cape behind with the shield over it, the weapon in front.
+  function champion(s, x, y, hero) {
+    const f = s.frame;
+    const armour = gear(hero.armor, 'w2');
+    s.mark(x, y, 0, ['w0', armour, armour, 'skin', gear(hero.helm, 'w0')]);
+    const shield = hero.shield >= 0 ? gear(hero.shield) : null;
+    s.mark(x, y, 0, ['', shield || 'cape1', shield || 'cape', 'cape'], -1);
+    if (hero.weapon >= 0) {
+      const blade = gear(hero.weapon);
+      const tip = Math.floor(f / 6) % 5 === 0 ? 'sm1' : blade;
+      s.mark(x, y, 0, ['', '', 'au', blade, blade, tip], 1);
+    }
+    const [px, py] = s.at(x, y, 0);
+    s.tint(Math.round(px) + 1, py, 'shade', 0.4);
+    s.tint(Math.round(px) + 2, py, 'shade', 0.25);
+    if (hero.legend) s.glow(px, py - 3, 4, 0.18 + 0.08 * Math.sin(f / 4), [255, 200, 110]);
+  }
+
+  // Where the castle has no moat the outworks stand right before the gate,
+  // so the Champion strolls further out.
+  const walkShift = (L) => (L.moat ? 0 : 3.5);
+
+  FA.step('hero', (s) => {
+    const hero = s.view.hero;
+    if (!hero) return;
+    const anim = s.view.anim;
+    if (anim && anim.type === 'wave' && FA.battle.fighting(anim.t)) {
+      const p = FA.battle.championAt(anim.t, s.L.gx, s.frame);
+      champion(s, p.x, p.y, hero);
+      return;
+    }
+    const [x, y] = championWalk(s.L.gx, s.frame, walkShift(s.L));
+    champion(s, x, y, hero);
+  });
+
+  FA.people = {
     UNIT_LOOK, CLOTHES, walk, pathLength, levelSum, villagerCount, routes, villager,
-    traders, guardCount, onRound, guards, drillGround, drill, horses, championWalk, chestPile,
+    traders, guardCount, onRound, guards, drillGround, drill, horses, championWalk, walkShift,
   };
-
-  if (typeof module === 'object' && module.exports) module.exports = People;
-  else (root.FortressArt.parts = root.FortressArt.parts || {}).people = People;
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);

@@ -1,13 +1,14 @@
-// Sky and weather of the scene: birds crossing in a V, fireflies over the
-// meadow, snowfall, cloud shadows, fire tongues and smoke puffs. Positions are
-// pixels unless they are said to be world units.
-(function (root) {
+// Sky and weather: birds crossing in a V, fireflies over the meadow, the
+// Yule tree's star and lights, snowfall, repair sparks and cloud shadows.
+// Positions are pixels unless they are said to be world units.
+(function (FA) {
   'use strict';
 
-  function art() { return root.FortressArt || require('../fortress-art.js'); }
-  const hash = (a, b, c) => art().hash(a, b, c);
+  const { hash, W, H } = FA;
 
   const SNOW_TONE = { day: [255, 255, 255], dusk: [236, 226, 236], night: [176, 190, 222] };
+  const YULE_LIGHTS = ['r2', 'au', 'b2', 'cl1'];
+  const CLOUD_SHADE = [10, 30, 40];
 
   // The flight of birds in this frame, or null between flights.
   function birds(frame) {
@@ -17,14 +18,13 @@
     const n = 3 + (hash(c, 6, 49) % 3);
     const fromLeft = hash(c, 7, 50) % 2 === 1;
     const y0 = 12 + (hash(c, 5, 48) % 40) - 0.15 * f;
-    const lead = fromLeft ? -10 + 1.4 * f : 202 - 1.4 * f;
+    const lead = fromLeft ? -10 + 1.4 * f : W + 10 - 1.4 * f;
     const back = fromLeft ? -1 : 1;
     const flap = Math.floor(frame / 2) % 2;
     const out = [];
     for (let i = 0; i < n; i++) {
       const k = Math.ceil(i / 2);
-      const side = i % 2 ? -1 : 1;
-      out.push({ x: lead + back * 4 * k, y: y0 + side * 2 * k, flap });
+      out.push({ x: lead + back * 4 * k, y: y0 + (i % 2 ? -2 : 2) * k, flap });
     }
     return out;
   }
@@ -34,9 +34,8 @@
     if (!spots || spots.length === 0) return [];
     const out = [];
     for (let i = 0; i < 10; i++) {
-      const spot = spots[hash(i, 8, 51) % spots.length];
       out.push({
-        spot,
+        spot: spots[hash(i, 8, 51) % spots.length],
         dx: 3 * Math.sin((frame + 13 * i) / 9),
         dy: 2 * Math.cos((frame + 7 * i) / 11),
         dark: hash(i, Math.floor((frame + 5 * i) / 8), 52) % 3 === 0,
@@ -45,15 +44,15 @@
     return out;
   }
 
+  // Flakes fall over a band 128 high from 4 above the top, drifting right.
   function snowflakes(frame) {
     const out = [];
     for (let i = 0; i < 90; i++) {
       const big = i % 6 === 0;
       const speed = (big ? 0.5 : 0.25) + 0.05 * (hash(i, 3, 73) % 5);
-      const y = ((((frame * speed + hash(i, 2, 72) % 128) % 128) + 128) % 128) - 4;
+      const y = ((frame * speed + (hash(i, 2, 72) % 128)) % 128) - 4;
       const drift = (hash(i, 1, 71) % 212) + 2 * Math.sin((frame + 17 * i) / 23) + 0.25 * y;
-      const x = (((drift % 212) + 212) % 212) - 10;
-      out.push({ x, y, big });
+      out.push({ x: (((drift % 212) + 212) % 212) - 10, y, big });
     }
     return out;
   }
@@ -62,40 +61,56 @@
     return [0, 1].map((c) => ({ x: ((0.12 * frame + 120 * c) % 292) - 50, y: 25 + 50 * c }));
   }
 
-  // Tongues of a fire: pixel offset aside, height, all changing every 0.2 s.
-  function fireTongues(fire, frame) {
-    const f = frame + Math.trunc(fire.x);
-    const step = Math.floor(f / 2);
-    const out = [];
-    for (let i = 0; i < (fire.big ? 7 : 3); i++) {
-      out.push({
-        dx: (hash(i, step, 3) % 5) - 2,
-        h: 1 + (hash(i, step, 4) % (fire.big ? 5 : 3)),
-      });
+  FA.step('yule', (s) => {
+    const t = s.lists.yule;
+    if (!t) return;
+    const lit = s.phase !== 'day';
+    const [sx, sy] = s.at(t.x, t.y, t.h + 0.3);
+    s.dot(sx, sy, 'g2');
+    for (const [dx, dy] of [[0, -1], [-1, 0], [1, 0]]) s.dot(sx + dx, sy + dy, 'au');
+    if (lit) s.glow(sx, sy, 4, 0.35);
+    if (!t.lit) return;
+    for (let i = 0; i < 9; i++) {
+      const share = (i + 1) / 10;
+      const a = 2.4 * i;
+      const r = 0.9 * share * 1.6;
+      const [px, py] = s.at(t.x + Math.cos(a) * r, t.y + 0.6 * Math.sin(a) * r + 0.5 * r, t.h - share * (t.h - 1.2));
+      if ((Math.floor(s.frame / 8) + i) % 4 === 0) continue;
+      s.dot(px, py, YULE_LIGHTS[(i + Math.floor(s.frame / 16)) % 4]);
+      if (lit) s.glow(px, py, 2, 0.25, YULE_LIGHTS[i % 4]);
     }
-    return out;
-  }
+  });
 
-  function smokePuffs(source, frame) {
-    const f = frame + Math.trunc(source.x);
-    const n = 2 * source.n;
-    const out = [];
-    for (let i = 0; i < n; i++) {
-      const p = (0.4 * f + (24 * i) / n) % 24;
-      const q = p / 24;
-      out.push({
-        dx: 1.2 * Math.sin((f + 9 * i) / 7) + p / 5,
-        dy: -(1 + p),
-        r: 0.7 + 1.5 * q,
-        k: q < 0.5 ? 0.95 : 0.95 * (1 - q) * 2,
-        key: i % 2 ? 'sm0' : 'sm1',
-      });
+  FA.step('snow', (s) => {
+    if (!s.winter) return;
+    const tone = SNOW_TONE[s.phase];
+    for (const f of snowflakes(s.frame)) {
+      s.tint(f.x, f.y, tone, f.big ? 0.95 : 0.7);
+      if (f.big) s.tint(f.x + 1, f.y, tone, 0.6);
     }
-    return out;
-  }
+  });
 
-  const Sky = { SNOW_TONE, birds, fireflies, snowflakes, clouds, fireTongues, smokePuffs };
+  FA.step('sparks', (s) => {
+    const anim = s.view.anim;
+    const top = s.lists.top;
+    if (!anim || anim.type !== 'repair' || !top) return;
+    const [px, py] = s.at(top[0], top[1], top[2]);
+    s.dot(px + 1, py + 2, 'f3');
+    s.dot(px + 2, py + 1, 'f2');
+  });
 
-  if (typeof module === 'object' && module.exports) module.exports = Sky;
-  else (root.FortressArt.parts = root.FortressArt.parts || {}).sky = Sky;
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+  FA.step('clouds', (s) => {
+    if (s.phase !== 'day') return;
+    for (const c of clouds(s.frame)) {
+      for (let y = Math.ceil(c.y - 9); y <= c.y + 9; y++) {
+        if (y < 0 || y >= H) continue;
+        for (let x = Math.ceil(c.x - 28); x <= c.x + 28; x++) {
+          if (x < 0 || x >= W) continue;
+          if (((x - c.x) / 28) ** 2 + ((y - c.y) / 9) ** 2 < 1) s.tint(x, y, CLOUD_SHADE, 0.14);
+        }
+      }
+    }
+  });
+
+  FA.sky = { SNOW_TONE, birds, fireflies, snowflakes, clouds };
+})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);

@@ -1,8 +1,17 @@
 // Animals of the scene: the free meadow spots found with the unmoving layer,
 // hares and deer on them, ducks and skaters on the moat, birds and fireflies,
 // the courtyard pet and the fountains' spray. Places are world units.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
+
+  const FA = root.FortressArt || need('../fortress-art.js');
 
   const { hash, W } = FA;
 
@@ -300,4 +309,4 @@
   });
 
   FA.animals = { DEER_FROM, PETS, calm, hareCount, hares, deer, ringPoint, skaters, ducks, freeGround };
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

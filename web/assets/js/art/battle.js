@@ -3,8 +3,17 @@
 // the Champion, the own dead, the gate's flash) and the blood before the gate
 // with the gravediggers. The functions above the drawing steps only compute
 // places and counts, so they can be checked without a picture.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
+
+  const FA = root.FortressArt || need('../fortress-art.js');
 
   const { hash, noise, mix } = FA;
   const round = FA.rnd;
@@ -378,4 +387,4 @@
     MELEE, ENEMY, many, unitCounts, meleeCount, camp, battleEnemies, sortie,
     stones, arrows, wallHeight, clash, championAt, ownDead, gateFlash, diggerPath, fighting,
   };
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

@@ -1,8 +1,17 @@
 // The chest pile by the road: up to five waiting chests, best in front, each
 // with a click box in the render's result. The chest colours and bitmap are
 // shared with the page's chest chip, chest button and reveal.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
+
+  const FA = root.FortressArt || need('../fortress-art.js');
 
   // Colours per chest rarity: body, body dark, fittings, lock.
   const CHEST = [
@@ -29,7 +38,7 @@
   // Places of the pile by rank, as (x from the gate spot, y). Three stand
   // along the road; the fourth and fifth fan out to the east behind them,
   // clear of the gate-side wall.
-  const PILE = [[10, 43.6], [6.8, 44.2], [3.6, 44.8], [13.2, 43], [16.4, 42.4]];
+  const PILE = [[10, 43.6], [6.8, 44.2], [3.6, 44.8], [14.6, 43.4], [18.2, 43.2]];
 
   function entry(c) {
     if (c && typeof c === 'object') return { r: Math.max(0, Math.min(3, c.r | 0)), gift: !!c.gift };
@@ -85,4 +94,4 @@
   FA.GIFT = GIFT;
   FA.CHEST_PX = CHEST_PX;
   FA.chests = { PILE, pile };
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

@@ -1,8 +1,17 @@
 // Placed decorations: the yard piece, the gate piece, the clearing piece and
 // the banner pattern of every flag. An empty slot or an unknown id shows the
 // basic look (a well in the yard from tier 2, red flags, nothing elsewhere).
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
+
+  const FA = root.FortressArt || need('../fortress-art.js');
 
   // Banner patterns: [upper, lower] colours for pattern columns 1–3, or a
   // function of (column, row) for the patterned ones.
@@ -203,4 +212,4 @@
   });
 
   FA.decor = { BANNERS, YARD, GATE, CLEARING, flagColour };
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

@@ -2,8 +2,17 @@
 // traders, the smith, horses, gate and wall guards, the lookout, troops
 // drilling in the yard and the Champion before the gate. The functions above
 // the drawing steps only compute who stands where in a frame.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
+
+  const FA = root.FortressArt || need('../fortress-art.js');
 
   const { hash } = FA;
 
@@ -159,13 +168,14 @@
     return out;
   }
 
-  // The Champion's stroll before the gate; `shift` moves it clear of the
-  // outworks where the castle has no moat.
+  // The Champion's stroll before the gate, on the road's near side of the
+  // gate guards and in front of the chest pile, which would hide it further
+  // south. Where the castle has no moat the outworks stand right before the
+  // gate, so it strolls a little further out.
   function championWalk(gx, frame, shift) {
     const s = shift || 0;
-    return walk([[gx + 1.5 + s, 42.2], [gx + 4.5 + s, 42.6]], frame * 0.02);
+    return walk([[gx + 1.5 + s, 38.8], [gx + 4.5 + s, 39]], frame * 0.02);
   }
-
 
   // Rarity colours of the Champion's gear; −1 (an empty slot) shows the plain look.
   const HERO = ['he0', 'he1', 'he2', 'he3', 'he4'];
@@ -239,7 +249,7 @@
 
   // Where the castle has no moat the outworks stand right before the gate,
   // so the Champion strolls further out.
-  const walkShift = (L) => (L.moat ? 0 : 3.5);
+  const walkShift = (L) => (L.moat ? 0 : 1.5);
 
   FA.step('hero', (s) => {
     const hero = s.view.hero;
@@ -258,4 +268,4 @@
     UNIT_LOOK, CLOTHES, walk, pathLength, levelSum, villagerCount, routes, villager,
     traders, guardCount, onRound, guards, drillGround, drill, horses, championWalk, walkShift,
   };
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

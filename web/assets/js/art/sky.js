@@ -1,8 +1,17 @@
 // Sky and weather: birds crossing in a V, fireflies over the meadow, the
 // Yule tree's star and lights, snowfall, repair sparks and cloud shadows.
 // Positions are pixels unless they are said to be world units.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
+
+  const FA = root.FortressArt || need('../fortress-art.js');
 
   const { hash, W, H } = FA;
 
@@ -113,4 +122,4 @@
   });
 
   FA.sky = { SNOW_TONE, birds, fireflies, snowflakes, clouds };
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

@@ -3,8 +3,17 @@
 // graveyard of the fallen. All of it belongs to the unmoving layer; the spots
 // recorded here (traders, fountains, smith, horses, lookout, gate guards) are
 // animated every frame by the people's part.
-(function (FA) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
+
+  const FA = root.FortressArt || need('../fortress-art.js');
 
   const { hash, look } = FA;
 
@@ -313,4 +322,4 @@
   });
 
   FA.village = { STALLS, TRADERS, stallCount, traderCount, graves, graveFence, outworks, buildingState };
-})(typeof module === 'object' && module.exports ? require('../fortress-art.js') : globalThis.FortressArt);
+});

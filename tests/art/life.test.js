@@ -63,11 +63,11 @@ test('the living scene uses neither Math.random nor the clock', (t) => {
 test('every decoration id renders in its slot, and all but the basic looks change the picture', () => {
   const base = { tier: 4, phase: 'day', frame: 8, buildings: lvls(9) };
   const basic = new Set(['b-red', 'r-red', 'y-well']);
+  const plain = { false: fresh(base), true: fresh({ ...base, winter: true }) };
   for (const d of Rules.DECO) {
     const winter = d.season === 'winter';
-    const plain = fresh({ ...base, winter });
     const placed = fresh({ ...base, winter, deco: { [d.slot]: d.id } });
-    assert.equal(same(plain, placed), basic.has(d.id), d.id);
+    assert.equal(same(plain[winter], placed), basic.has(d.id), d.id);
   }
 });
 

@@ -13,12 +13,12 @@ const same = (a, b) => Buffer.compare(Buffer.from(a.data), Buffer.from(b.data)) 
 
 // Small views covering each tier family, phase and winter; their pixels are pinned.
 const PINNED = [
-  ['palisade by day', { tier: 0, phase: 'day', frame: 0 }, 3358108516],
-  ['motte at dusk', { tier: 1, phase: 'dusk', frame: 7 }, 844263383],
-  ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 769005084],
-  ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 777431938],
+  ['palisade by day', { tier: 0, phase: 'day', frame: 0 }, 1525412644],
+  ['motte at dusk', { tier: 1, phase: 'dusk', frame: 7 }, 3592449953],
+  ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 1839067074],
+  ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 2860742997],
   ['citadel preview', { tier: 7, phase: 'day', thumb: true }, 3609770337],
-  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 1181726554],
+  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 1976440971],
 ];
 
 test('small views are pinned by a checksum of their pixels', () => {

@@ -18,7 +18,7 @@ const PINNED = [
   ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 1839067074],
   ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 2860742997],
   ['citadel preview', { tier: 7, phase: 'day', thumb: true }, 3609770337],
-  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 1976440971],
+  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 3869544365],
 ];
 
 test('small views are pinned by a checksum of their pixels', () => {

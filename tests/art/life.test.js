@@ -2,8 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const Rules = require('../../web/assets/js/fortress.js');
-const { crc32 } = require('../../tools/icon-sheet.js');
-const { Art } = require('./support.js');
+const { Art, withoutChance, crcOf, fresh, same } = require('./support.js');
 
 const lvls = (lvl) => Object.fromEntries(
   ['barracks', 'market', 'forge', 'wall', 'tower', 'stable', 'siege', 'chapel']
@@ -16,13 +15,6 @@ const LATE = {
   deco: { banner: 'b-check', roof: 'r-blue', yard: 'y-fountain', pet: 'p-dragon', gate: 'g-torch', clearing: 'k-camp' },
 };
 const battle = (t, won) => ({ type: 'wave', t, won, boss: !won, frost: false, fallen: 6 });
-const crcOf = (view) => crc32(Buffer.from(Art.render(view).data));
-const fresh = (view) => {
-  Art.clearCache();
-  return Art.render(view);
-};
-const same = (a, b) => Buffer.compare(Buffer.from(a.data), Buffer.from(b.data)) === 0;
-
 // Busy views of the living scene; their pixels are pinned.
 const PINNED = [
   ['late castle by day, decorated, a camp on the road', { ...LATE, phase: 'day', frame: 40, approach: { p: 0.9, boss: true } }, 927199576],
@@ -32,32 +24,16 @@ const PINNED = [
   ['a small village at dusk', { tier: 1, phase: 'dusk', frame: 9, troops: 7, buildings: lvls(3), fallen: 1 }, 830176418],
 ];
 
+// Each pinned picture rendered from an empty cache, as a table of name → checksum.
+const checksums = () => PINNED.map(([name, view]) => [name, crcOf(fresh(view))]);
+const wanted = PINNED.map(([name, , want]) => [name, want]);
+
 test('busy views are pinned by a checksum of their pixels', () => {
-  for (const [name, view, want] of PINNED) {
-    Art.clearCache();
-    assert.equal(crcOf(view), want, name);
-  }
+  assert.deepEqual(checksums(), wanted);
 });
 
 test('the living scene uses neither Math.random nor the clock', (t) => {
-  const boom = () => {
-    throw new Error('chance or clock read by the scene');
-  };
-  t.mock.method(Math, 'random', boom);
-  t.mock.method(Date, 'now', boom);
-  const RealDate = global.Date;
-  global.Date = function () {
-    boom();
-  };
-  global.Date.now = boom;
-  try {
-    for (const [name, view, want] of PINNED) {
-      Art.clearCache();
-      assert.equal(crcOf(view), want, name);
-    }
-  } finally {
-    global.Date = RealDate;
-  }
+  withoutChance(t, () => assert.deepEqual(checksums(), wanted));
 });
 
 test('every decoration id renders in its slot, and all but the basic looks change the picture', () => {

@@ -1,15 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const Art = require('../../web/assets/js/fortress-art.js');
-const { crc32 } = require('../../tools/icon-sheet.js');
-
-const crcOf = (view) => crc32(Buffer.from(Art.render(view).data));
-const fresh = (view) => {
-  Art.clearCache();
-  return Art.render(view);
-};
-const same = (a, b) => Buffer.compare(Buffer.from(a.data), Buffer.from(b.data)) === 0;
+const { Art, fresh, crcOf, same, withoutChance } = require('./support.js');
 
 // Small views covering each tier family, phase and winter; their pixels are pinned.
 const PINNED = [
@@ -22,31 +14,13 @@ const PINNED = [
 ];
 
 test('small views are pinned by a checksum of their pixels', () => {
-  for (const [name, view, want] of PINNED) {
-    Art.clearCache();
-    assert.equal(crcOf(view), want, name);
-  }
+  for (const [name, view, want] of PINNED) assert.equal(crcOf(fresh(view)), want, name);
 });
 
 test('rendering uses neither Math.random nor the clock', (t) => {
-  const boom = () => {
-    throw new Error('chance or clock read by the scene');
-  };
-  t.mock.method(Math, 'random', boom);
-  t.mock.method(Date, 'now', boom);
-  const RealDate = global.Date;
-  global.Date = function () {
-    boom();
-  };
-  global.Date.now = boom;
-  try {
-    for (const [name, view, want] of PINNED) {
-      Art.clearCache();
-      assert.equal(crcOf(view), want, name);
-    }
-  } finally {
-    global.Date = RealDate;
-  }
+  withoutChance(t, () => {
+    for (const [name, view, want] of PINNED) assert.equal(crcOf(fresh(view)), want, name);
+  });
 });
 
 test('frames that change only the frame number never rebuild the unmoving layer', () => {

@@ -167,7 +167,7 @@
   ];
   const AFTER_PASSES = ['meadow'];
   const FRAME_ORDER = [
-    'glitter', 'flags', 'blood', 'people', 'animals', 'pet', 'spray', 'battle', 'hero', 'chests',
+    'glitter', 'flags', 'blood', 'people', 'animals', 'pet', 'spray', 'chests', 'battle', 'hero',
     'fires', 'smoke', 'yule', 'snow', 'sparks', 'clouds',
   ];
   const KNOWN_STEPS = new Set([].concat(STATIC_ORDER, AFTER_PASSES, FRAME_ORDER));

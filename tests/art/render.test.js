@@ -1,52 +1,26 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const Art = require('../../web/assets/js/fortress-art.js');
-const { crc32 } = require('../../tools/icon-sheet.js');
-
-const crcOf = (view) => crc32(Buffer.from(Art.render(view).data));
-const fresh = (view) => {
-  Art.clearCache();
-  return Art.render(view);
-};
-const same = (a, b) => Buffer.compare(Buffer.from(a.data), Buffer.from(b.data)) === 0;
+const { Art, fresh, crcOf, same, withoutChance } = require('./support.js');
 
 // Small views covering each tier family, phase and winter; their pixels are pinned.
 const PINNED = [
-  ['palisade by day', { tier: 0, phase: 'day', frame: 0 }, 3358108516],
-  ['motte at dusk', { tier: 1, phase: 'dusk', frame: 7 }, 844263383],
-  ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 769005084],
-  ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 777431938],
+  ['palisade by day', { tier: 0, phase: 'day', frame: 0 }, 1525412644],
+  ['motte at dusk', { tier: 1, phase: 'dusk', frame: 7 }, 3592449953],
+  ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 1839067074],
+  ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 2860742997],
   ['citadel preview', { tier: 7, phase: 'day', thumb: true }, 3609770337],
-  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 1181726554],
+  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 3869544365],
 ];
 
 test('small views are pinned by a checksum of their pixels', () => {
-  for (const [name, view, want] of PINNED) {
-    Art.clearCache();
-    assert.equal(crcOf(view), want, name);
-  }
+  for (const [name, view, want] of PINNED) assert.equal(crcOf(fresh(view)), want, name);
 });
 
 test('rendering uses neither Math.random nor the clock', (t) => {
-  const boom = () => {
-    throw new Error('chance or clock read by the scene');
-  };
-  t.mock.method(Math, 'random', boom);
-  t.mock.method(Date, 'now', boom);
-  const RealDate = global.Date;
-  global.Date = function () {
-    boom();
-  };
-  global.Date.now = boom;
-  try {
-    for (const [name, view, want] of PINNED) {
-      Art.clearCache();
-      assert.equal(crcOf(view), want, name);
-    }
-  } finally {
-    global.Date = RealDate;
-  }
+  withoutChance(t, () => {
+    for (const [name, view, want] of PINNED) assert.equal(crcOf(fresh(view)), want, name);
+  });
 });
 
 test('frames that change only the frame number never rebuild the unmoving layer', () => {

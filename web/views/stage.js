@@ -121,16 +121,15 @@
       stage.animToasted = false;
     }
     if (!stage.anim) return;
+    // Its toast shows from 85 % on, or at its end when no step fell between.
     const b = battleAt(stage.animStart, t);
-    if (b.over) {
-      stage.anim = null;
-      return;
-    }
     if (b.damage && !stage.animToasted) {
       stage.animToasted = true;
       showToast(stage.anim);
     }
+    if (b.over) stage.anim = null;
   }
+  stage.stepBattle = stepBattle;
 
   // One step of the stage; with a scene, also one picture.
   function draw() {

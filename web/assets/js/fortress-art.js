@@ -167,7 +167,7 @@
   ];
   const AFTER_PASSES = ['meadow'];
   const FRAME_ORDER = [
-    'glitter', 'flags', 'blood', 'people', 'animals', 'pet', 'spray', 'battle', 'hero', 'chests',
+    'glitter', 'flags', 'blood', 'people', 'animals', 'pet', 'spray', 'chests', 'battle', 'hero',
     'fires', 'smoke', 'yule', 'snow', 'sparks', 'clouds',
   ];
   const KNOWN_STEPS = new Set([].concat(STATIC_ORDER, AFTER_PASSES, FRAME_ORDER));
@@ -790,7 +790,7 @@
   };
 
   // Parts in art/, loaded in this order; the page lists the same files in app.html.
-  const PARTS = ['shapes', 'terrain', 'castle', 'site', 'flags', 'fire'];
+  const PARTS = ['shapes', 'terrain', 'castle', 'site', 'flags', 'fire', 'village', 'decor', 'people', 'chests', 'animals', 'sky', 'battle'];
   FortressArt.PARTS = PARTS;
 
   // In node the parts load here, in the page's order; they find the core

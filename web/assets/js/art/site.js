@@ -63,9 +63,10 @@
 
   FA.step('piles', (s) => {
     const n = Math.max(0, Math.min(4, Math.floor(Number(s.view.stock) || 0)));
+    // One row south of the siege yard's catapult, clear of the lane and the graveyard.
     for (let i = 0; i < n; i++) {
-      const x = s.L.gx + 5 + 3.4 * (i % 2);
-      const y = 46 + 3.4 * Math.floor(i / 2);
+      const x = s.L.gx + 4.5 + 3.2 * i;
+      const y = 47.6;
       if (i % 2 === 0) {
         for (const [dx, dy, z0] of BLOCKS) s.solid({ x: x + dx, y: y + dy, z0, w: 1.3, d: 1.3, h: 0.9, mat: 'light' });
       } else {

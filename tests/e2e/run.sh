@@ -79,11 +79,6 @@ log_nested="$(game_log nested)"
 if wait_for_line "$log_nested" ' page shown +' 60; then pass "nested: page shown"; else fail "nested: no \"page shown\" line"; fi
 
 pulls_before=$(count_pulls "$log_nested")
-DISPLAY=$DISPLAY_NESTED xdotool mousemove 100 100 key x y z mousemove_relative 50 50 click 1
-sleep 1.5
-if [[ $(count_pulls "$log_nested") -eq $pulls_before ]]; then pass "nested: XTEST input on the game's display counts nothing"; else fail "nested: XTEST input was counted: $(pulls_after "$log_nested" "$pulls_before")"; fi
-
-pulls_before=$(count_pulls "$log_nested")
 drive_xephyr_window keys "a b c d e" clicks 2 moves 6
 sleep 1.5
 totals="$(sum_pulls "$log_nested" "$pulls_before")"
@@ -98,6 +93,13 @@ if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -q '"m
 else
   fail "nested: --overlay not reported by the pulls: $(pulls_after "$log_nested" "$pulls_before")"
 fi
+
+# After the mode check: a click that lands on the overlay's scene asks for the
+# big window, as a player's click would.
+pulls_before=$(count_pulls "$log_nested")
+DISPLAY=$DISPLAY_NESTED xdotool mousemove 100 100 key x y z mousemove_relative 50 50 click 1
+sleep 1.5
+if [[ $(count_pulls "$log_nested") -eq $pulls_before ]]; then pass "nested: XTEST input on the game's display counts nothing"; else fail "nested: XTEST input was counted: $(pulls_after "$log_nested" "$pulls_before")"; fi
 
 drive_xephyr_window hotkey ctrl+alt+f
 if wait_for_line "$log_nested" ' Strg+Alt+F' 5; then pass "nested: Ctrl+Alt+F is seen as the hotkey"; else fail "nested: Ctrl+Alt+F not logged"; fi

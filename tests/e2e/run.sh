@@ -87,15 +87,14 @@ if [[ "$keys" == 5 ]]; then pass "nested: 5 real key presses reach the page as k
 if [[ "$clicks" == 2 ]]; then pass "nested: 2 real clicks reach the page as c=2"; else fail "nested: expected c=2 from 2 clicks, got c=$clicks"; fi
 if awk -v m="$metres" 'BEGIN { exit !(m > 0) }'; then pass "nested: mouse travel reaches the page (m=$metres)"; else fail "nested: no mouse travel counted (m=$metres)"; fi
 
-if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -q '"mode":"overlay"' &&
-  ! grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -vq '"mode":"overlay"'; then
-  pass "nested: started with --overlay, the pulls report mode overlay"
+# Only the first pull counts: a click that lands on the overlay's scene asks
+# for the big window, as a player's click would.
+if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | head -1 | grep -q '"mode":"overlay"'; then
+  pass "nested: started with --overlay, the first pull reports mode overlay"
 else
   fail "nested: --overlay not reported by the pulls: $(pulls_after "$log_nested" "$pulls_before")"
 fi
 
-# After the mode check: a click that lands on the overlay's scene asks for the
-# big window, as a player's click would.
 pulls_before=$(count_pulls "$log_nested")
 DISPLAY=$DISPLAY_NESTED xdotool mousemove 100 100 key x y z mousemove_relative 50 50 click 1
 sleep 1.5

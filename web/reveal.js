@@ -34,7 +34,7 @@
 
   // --- Pure parts ------------------------------------------------------------
 
-  const rarityOf = (r) => Math.max(0, Math.min(3, Number.isInteger(r) ? r : 0));
+  const rarityOf = (r) => (Number.isInteger(r) && r >= 0 && r <= 3 ? r : 0);
   const clamp01 = (x) => Math.max(0, Math.min(1, x));
 
   // Clicks a batch of `count` chests of best rarity r takes to open.

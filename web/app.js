@@ -1,11 +1,19 @@
 // Page driver: keeps the game state, pulls activity from the host, feeds the
-// castle rules, presents their events and saves. Views of later panels hook in
-// through the functions `start` calls when they exist.
-(function (root) {
+// castle rules, presents their events and saves. The views, loaded after it,
+// fill in the hooks of `views` below; the driver starts once the document is
+// parsed, so every hook is in place by then.
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})('CMApp', function (root, need) {
   'use strict';
 
-  const inNode = typeof module === 'object' && module && module.exports;
-  const F = root.Fortress || (inNode ? require('./assets/js/fortress.js') : null);
+  const F = root.Fortress || need('./assets/js/fortress.js');
+  const I = root.FortressIcons || need('./assets/js/fortress-icons.js');
   const host = () => root.CMHost;
 
   const PULL_MS = 250;
@@ -17,6 +25,10 @@
   const QUIET_MS = 60000;
   const MODE_GUARD_MS = 1000;
   const LOG_KEPT = 80;
+  // A hidden window or a reveal left open all day must not pile up battles
+  // and toasts without end; the oldest give way.
+  const ANIMS_KEPT = 8;
+  const TOASTS_KEPT = 12;
 
   const CHEST_NAMES = ['Wooden chest', 'Iron chest', 'Golden chest', 'Royal chest'];
   const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
@@ -58,23 +70,14 @@
 
   const pct = (x) => Math.round(100 * x) + '%';
 
-  const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-  const esc = (t) => String(t).replace(/[&<>"']/g, (c) => ENTITIES[c]);
-
-  const icons = () => root.FortressIcons || null;
-
-  function ic(name, title) {
-    const I = icons();
-    return I ? I.tag(name, title) : '';
-  }
+  const esc = I.esc;
+  const has = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+  const ic = (name, title) => I.tag(name, title);
 
   // Escapes first, so markup in a text can never become markup on the page,
   // then turns every known {name} into its icon.
   function rich(t) {
-    const I = icons();
-    return esc(t).replace(/\{([A-Za-z0-9_-]+)\}/g, (whole, name) =>
-      I && Object.prototype.hasOwnProperty.call(I.ICONS, name) ? I.tag(name) : whole
-    );
+    return esc(t).replace(/\{([A-Za-z0-9_-]+)\}/g, (whole, name) => (has(I.ICONS, name) ? I.tag(name) : whole));
   }
 
   function tierName(t) {
@@ -198,7 +201,7 @@
     const inp = pend;
     pend = { keys: 0, clicks: 0, meters: 0 };
     handle(F.input(s, inp, t), before);
-    if (typeof root.expTyped === 'function') root.expTyped(s.totals.eff - effBefore);
+    hook('typed', s.totals.eff - effBefore);
     return true;
   }
 
@@ -215,6 +218,8 @@
   function toast(icon, text, cls, long) {
     toasts.push({ icon, text, cls: cls || '', long: !!long });
   }
+
+  const trim = (list, kept) => list.splice(0, Math.max(0, list.length - kept));
 
   function logAndToast(icon, text, cls, long) {
     addLog(icon, text, cls);
@@ -280,6 +285,7 @@
     addLog(icon, text, cls);
     const fallen = Object.values(e.fallen || {}).reduce((a, b) => a + b, 0);
     anims.push({ won: e.won, boss: e.boss, frost: e.frost, before, icon, text, cls, long: e.boss, fallen });
+    trim(anims, ANIMS_KEPT);
     waveFinds(e);
   }
 
@@ -293,7 +299,7 @@
     const gold = e.r >= 2;
     addLog('chest', name, gold ? 'find' : '');
     if (gold) toast('chest', name + '!', 'find');
-    if (typeof root.chipBump === 'function') root.chipBump();
+    hook('chipBump');
   }
 
   const PRESENTERS = {
@@ -315,8 +321,7 @@
 
   function handle(ev, before) {
     for (const e of ev || []) {
-      const present = Object.prototype.hasOwnProperty.call(PRESENTERS, e.type) ? PRESENTERS[e.type] : null;
-      if (present) present(e, before);
+      if (e && has(PRESENTERS, e.type)) PRESENTERS[e.type](e, before);
     }
     const trophies = toasts.filter((t) => t.icon === 'trophy');
     if (trophies.length > 3) {
@@ -324,6 +329,7 @@
       toasts.length = 0;
       toasts.push(...rest, { icon: 'trophy', text: trophies.length + ' achievements', cls: 'find', long: false });
     }
+    trim(toasts, TOASTS_KEPT);
   }
 
   // ---------------------------------------------------------------------------
@@ -362,7 +368,7 @@
         feed(r.k, r.c, r.m);
         if (now() - modeAt < MODE_GUARD_MS) return;
         if (typeof r.mode === 'string' && r.mode) bodyClasses(r.mode);
-        if (r.mode === 'full' && typeof root.showIntro === 'function') root.showIntro();
+        if (r.mode === 'full') hook('intro');
       })
       .catch(() => {})
       .then(() => {
@@ -371,11 +377,13 @@
   }
 
   // ---------------------------------------------------------------------------
-  // A plain head-up display, log and toast, until the castle view takes over
+  // Page helpers shared with the views
   // ---------------------------------------------------------------------------
 
   const $ = (id) => (root.document ? root.document.getElementById(id) : null);
 
+  // Writes an element's HTML only when it differs from what it last received,
+  // so an unchanged panel keeps its hover, focus and scroll position.
   function setHTML(el, html) {
     if (el && el.__html !== html) {
       el.innerHTML = html;
@@ -383,75 +391,82 @@
     }
   }
 
-  function bar(have, need) {
-    const share = need > 0 ? Math.max(0, Math.min(1, have / need)) : 1;
-    return '<span class="bar"><span style="width:' + (100 * share).toFixed(1) + '%"></span></span>';
-  }
-
-  function plainHud() {
-    const p = F.preview(s);
-    const wave = p.armistice ? 'armistice' : 'wave ' + p.wave + ' in ' + fmt(p.left);
-    setHTML(
-      $('hud'),
-      ic('gold') + '<b>' + fmt(s.gold) + '</b> · ' + ic('tower') + esc(tierName(s.tier)) + ' · ' + ic('enemy') + esc(wave) +
-        ' · ' + ic('troops') + fmt(p.troops) + '/' + fmt(p.slots) + (p.flow ? ' · ' + ic('fire') + 'Forge Fire' : '')
+  // A progress bar of `share` (clamped to 0..1), with an extra class and title.
+  function bar(share, cls, title) {
+    const w = Math.max(0, Math.min(1, Number(share) || 0));
+    return (
+      '<span class="bar' + (cls ? ' ' + esc(cls) : '') + '"' + (title ? ' title="' + esc(title) + '"' : '') +
+      '><span style="width:' + (100 * w).toFixed(1) + '%"></span></span>'
     );
   }
 
-  function plainPanels() {
-    setHTML(
-      $('log'),
-      log
-        .slice(0, 60)
-        .map((e) => '<li class="' + esc(e.cls) + '"><time>' + esc(e.t) + '</time>' + ic(e.ic) + '<span>' + rich(e.text) + '</span></li>')
-        .join('')
-    );
+  // The page's own record of the save, made on first use.
+  function ui() {
+    if (!isRecord(extra.ui)) extra.ui = {};
+    const u = extra.ui;
+    if (typeof u.tab !== 'string') u.tab = 'castle';
+    if (typeof u.intro !== 'boolean') u.intro = false;
+    return u;
   }
 
-  let toastUntil = 0;
+  // ---------------------------------------------------------------------------
+  // Hooks. The driver calls these at fixed moments; the view scripts, loaded
+  // after the driver, fill them in. An empty hook is skipped.
+  // ---------------------------------------------------------------------------
 
-  function plainToasts() {
-    const el = $('toast');
-    if (!el) return;
-    const t = Date.now();
-    if (t < toastUntil) return;
-    const next = toasts.shift();
-    if (!next) {
-      el.hidden = true;
-      return;
-    }
-    el.hidden = false;
-    el.className = 'toast ' + next.cls;
-    setHTML(el, ic(next.icon) + '<span>' + rich(next.text) + '</span>');
-    toastUntil = t + (next.long ? 6000 : 3000);
+  const views = {
+    hud: null, //        head-up display, wave row, goal, task, chips: after each flush, every second, after actions
+    panels: {}, //       panel writers by name, run in PANEL_ORDER every second and after actions
+    draw: null, //       one step of the stage (battles, toasts, scene picture): every 250 ms, every 100 ms with a scene
+    paint: null, //      the scene picture, (frame, anim, buildings) → 192 × 120 ImageData; filled by the scene
+    fitScene: null, //   the scene box changed size
+    buildTrack: null, // once at start: the tier track
+    legend: null, //     once at start: the map legend
+    settingsUI: null, // once at start: the settings panel
+    showTab: null, //    once at start with the stored tab
+    intro: null, //      each pull in the big window: show the introduction if never confirmed
+    board: null, //      fetch the leaderboard: at start and every 5 minutes
+    typed: null, //      effective actions of each flush, for a running expedition
+    chipBump: null, //   a chest was found
+    reset: [], //        after a reset of the game: views drop what they hold (held loot, open cards)
+    tt: {}, //           tooltip card builders by key kind ('eq', 'bag' …; '*' for any other kind)
+    actions: {}, //      the click table: button data name → handler(value, button); true when it acted
+  };
+
+  // Panels in drawing order; names not listed here run after these.
+  const PANEL_ORDER = ['castle', 'hero', 'map', 'relics', 'ach', 'ranks', 'settings', 'log', 'hints', 'exp', 'tt', 'repair'];
+
+  function hook(name, ...args) {
+    const f = views[name];
+    if (typeof f === 'function') return f(...args);
+    if (Array.isArray(f)) f.forEach((g) => g(...args));
+    return undefined;
   }
 
-  const view = (name) => (typeof root[name] === 'function' ? root[name] : null);
-
-  function hud() {
-    const own = view('castleHud');
-    if (own) own();
-    else plainHud();
-  }
+  const hud = () => hook('hud');
 
   function panels() {
-    const own = view('castlePanels');
-    if (own) own();
-    else {
-      plainPanels();
-      plainToasts();
-    }
+    const names = Object.keys(views.panels);
+    const order = PANEL_ORDER.filter((n) => names.includes(n)).concat(names.filter((n) => !PANEL_ORDER.includes(n)));
+    for (const n of order) views.panels[n]();
   }
 
   function draw() {
-    const own = view('draw');
-    if (own) own();
+    hook('draw');
     if (repairPulse > 0) repairPulse -= 1;
   }
 
-  function board() {
-    const own = view('board');
-    if (own) own();
+  // The reset button's work: a fresh game with an empty log; nothing queued
+  // from the old game is shown afterwards.
+  function resetGame() {
+    s = fresh();
+    log = [];
+    anims.length = 0;
+    toasts.length = 0;
+    pend = { keys: 0, clicks: 0, meters: 0 };
+    lastAct = -Infinity;
+    repairPulse = 0;
+    hook('reset');
   }
 
   // ---------------------------------------------------------------------------
@@ -469,38 +484,34 @@
     }
   }
 
-  function call(name, ...args) {
-    const f = view(name);
-    if (f) f(...args);
-  }
-
   function start() {
     ready('script');
     return load().then(() => {
       if (unusable) keepUnusable();
       handle(F.checkAch(s, now()), snapshot());
-      call('settingsUI');
-      call('buildTrack');
-      call('legend');
-      call('showTab', extra.ui && extra.ui.tab);
+      hook('settingsUI');
+      hook('buildTrack');
+      hook('legend');
+      hook('showTab', ui().tab);
       setInterval(pull, PULL_MS);
       hud();
       panels();
-      board();
+      hook('board');
       ready('shown');
       // While the castle rests nothing changes, so the display is only
-      // redrawn with the panels, once a second.
+      // redrawn with the panels, once a second. Battles and toasts step here
+      // too; a scene, once there is one, draws at its own rate.
       setInterval(() => {
         if (flush()) hud();
+        if (!views.paint) draw();
       }, FLUSH_MS);
-      // The scene's frame timer runs only once there is a scene to draw.
-      if (view('draw')) setInterval(draw, DRAW_MS);
+      if (views.paint) setInterval(draw, DRAW_MS);
       setInterval(() => {
         hud();
         panels();
       }, PANELS_MS);
       setInterval(save, SAVE_MS);
-      setInterval(board, BOARD_MS);
+      setInterval(() => hook('board'), BOARD_MS);
       root.addEventListener('pagehide', () => {
         flush();
         save();
@@ -512,6 +523,17 @@
     get s() {
       return s;
     },
+    get log() {
+      return log;
+    },
+    get extra() {
+      return extra;
+    },
+    get repairPulse() {
+      return repairPulse;
+    },
+    views,
+    F,
     $,
     ic,
     esc,
@@ -519,49 +541,37 @@
     pct,
     bar,
     now,
-    get ui() {
-      if (!isRecord(extra.ui)) extra.ui = {};
-      return extra.ui;
-    },
+    ui,
     setHTML,
     addLog,
     toasts,
+    anims,
     save,
     hud,
     panels,
+    draw,
     win,
     small,
     rich,
     tierName,
     handle,
     snapshot,
-    get anims() {
-      return anims;
-    },
-    get repairPulse() {
-      return repairPulse;
+    resetGame,
+    waveText,
+    TILE_NAMES,
+    TASK_ICONS,
+    // For node tests of the event texts: an empty log and empty queues.
+    reset() {
+      log = [];
+      toasts.length = 0;
+      anims.length = 0;
     },
   };
 
-  if (inNode) {
-    // Node loads the driver for its pure helpers and event texts.
-    module.exports = {
-      fmt, pct, esc, rich, tierName, waveText, handle, addLog,
-      get log() {
-        return log;
-      },
-      toasts,
-      anims,
-      reset() {
-        log = [];
-        toasts.length = 0;
-        anims.length = 0;
-      },
-    };
-    return;
+  if (!need) {
+    s = fresh();
+    if (root.document.readyState === 'loading') root.document.addEventListener('DOMContentLoaded', start);
+    else setTimeout(start, 0);
   }
-
-  s = fresh();
-  root.CMApp = CMApp;
-  start();
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+  return CMApp;
+});

@@ -73,7 +73,7 @@ test('a save with a long log is loaded, its log cut to 80 entries', async () => 
   const saved = JSON.parse(await page.evaluate(() => window.__host.saves.at(-1)));
   assert.equal(saved.log.length, 80);
   assert.equal(saved.log[0].text, 'entry 0');
-  assert.deepEqual(saved.extra, { ui: { tab: 'castle' } });
+  assert.deepEqual(saved.extra, { ui: { tab: 'castle', intro: false } });
   await page.close();
 });
 

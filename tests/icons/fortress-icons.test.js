@@ -311,11 +311,10 @@ test('install gives each icon a PNG of exactly its pixels, so aliases match thei
 
 test('loaded as a page script it publishes FortressIcons and installs itself once', () => {
   const doc = fakeDocument();
-  const window = { document: doc };
-  const context = vm.createContext({ window, document: doc });
+  const context = vm.createContext({ document: doc });
   vm.runInContext(fs.readFileSync(SOURCE, 'utf8'), context, { filename: SOURCE });
-  assert.ok(window.FortressIcons, 'global set on window');
-  assert.deepEqual(Object.keys(window.FortressIcons.ICONS), Object.keys(Icons.ICONS));
+  assert.ok(context.FortressIcons, 'global set on the page');
+  assert.deepEqual(Object.keys(context.FortressIcons.ICONS), Object.keys(Icons.ICONS));
   assert.equal(doc.head.children.length, 1);
 });
 

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0, json, clone, assertFreshCastle } = require('./support.js');
+const { F, T0, json, clone, assertFreshCastle } = require('../support');
 
 test('create lays out the top-level fields in their fixed order', () => {
   assert.deepEqual(Object.keys(F.create(1, T0)), [

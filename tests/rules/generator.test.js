@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0, json, drawsBetween } = require('./support.js');
+const { F, T0, json, drawsBetween } = require('../support');
 
 test('rand is mulberry32: the first numbers from rng 1', () => {
   const s = { rng: 1 };

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0, json, quiet, fresh, setLevels } = require('./support.js');
+const { F, T0, json, quiet, fresh, setLevels } = require('../support');
 
 const near = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps * Math.max(1, Math.abs(b));
 const assertNear = (a, b, msg, eps) => assert.ok(near(a, b, eps), `${msg}: ${a} is not ${b}`);
@@ -419,7 +419,7 @@ test('days roll over once per local day across the clock changes', () => {
 });
 
 test('events of one call come in their fixed order', () => {
-  const { findRng } = require('./support.js');
+  const { findRng } = require('../support');
   const s = fresh(at(2026, 11, 30, 12));
   s.build = { tier: 1, days: 0 };
   s.today.raw = 2500; // a finished day not yet credited

@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
-const { F, T0 } = require('./support.js');
+const { F, T0 } = require('../support');
 
 const FILE = path.join(__dirname, '../../web/assets/js/fortress.js');
 

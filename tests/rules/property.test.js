@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0 } = require('./support.js');
+const { F, T0 } = require('../support');
 
 // The test's own randomness, fixed so every run plays the same sequences.
 const gen = { rng: 20261215 };

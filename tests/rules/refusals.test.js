@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0, json, fresh, setLevels } = require('./support.js');
+const { F, T0, json, fresh, setLevels } = require('../support');
 
 const BAD_IDS = ['nope', '', '__proto__', 'toString', 'constructor', 'hasOwnProperty', 'valueOf', 'MARKET', ' market', null, undefined, 42, NaN, {}, ['market'], true];
 const BAD_COUNTS = [-1, -10, 0, 0.5, 2.5, NaN, Infinity, -Infinity, 1e12, Number.MAX_VALUE, '3', null, {}, [2]];

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0, json, fresh, setLevels, assertFreshCastle } = require('./support.js');
+const { F, T0, json, fresh, setLevels, assertFreshCastle } = require('../support');
 
 const LEVELED = ['market', 'barracks', 'wall', 'forge'];
 const BUILD_RELICS = ['mason-chisel', 'ivy-cornerstone', 'keystone'];

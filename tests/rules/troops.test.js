@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0, json, fresh, setLevels } = require('./support.js');
+const { F, T0, json, fresh, setLevels } = require('../support');
 
 const near = (a, b) => Math.abs(a - b) <= 1e-9 * Math.max(1, Math.abs(b));
 

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, T0, json, clone, fresh, setLevels, drawsBetween, upcoming, findRng } = require('./support.js');
+const { F, T0, json, clone, fresh, setLevels, drawsBetween, upcoming, findRng } = require('../support');
 
 const near = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps * Math.max(1, Math.abs(b));
 const FRONT = F.CFG.frontline;

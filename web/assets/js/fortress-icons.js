@@ -1,7 +1,14 @@
 // Pixel icon set: 12 × 12 text bitmaps drawn in a fixed palette, outlined
 // automatically and turned into CSS classes (.ic-<name>) when loaded in a page.
 // In node the same table is exported so tools and tests can read the raw pixels.
-(function (root) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})('FortressIcons', function (root, need) {
   'use strict';
 
   const N = 12;
@@ -2351,23 +2358,24 @@
     return style;
   }
 
+  // The page's one HTML escape: the five characters that can end a text or an
+  // attribute value become entities. The page driver shares it as CMApp.esc.
   const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-  const attr = (t) => String(t).replace(/[&<>"']/g, (c) => ENTITIES[c]);
+  const esc = (t) => String(t).replace(/[&<>"']/g, (c) => ENTITIES[c]);
 
   // HTML of an empty icon element. With a title it is announced as an image,
   // without one it is hidden from assistive technology.
   function tag(name, title) {
-    const cls = 'ic ic-' + attr(name);
+    const cls = 'ic ic-' + esc(name);
     if (title === undefined || title === null || title === '') {
       return '<i class="' + cls + '" aria-hidden="true"></i>';
     }
-    const t = attr(title);
+    const t = esc(title);
     return '<i class="' + cls + '" title="' + t + '" aria-label="' + t + '" role="img"></i>';
   }
 
-  const FortressIcons = { N, ICONS, PAL, ALIASES, pixels, outlined, install, tag, png };
+  const FortressIcons = { N, ICONS, PAL, ALIASES, pixels, outlined, install, tag, png, esc };
 
-  if (typeof module === 'object' && module.exports) module.exports = FortressIcons;
-  if (root) root.FortressIcons = FortressIcons;
-  if (typeof document !== 'undefined' && document.head) install(document);
-})(typeof window !== 'undefined' ? window : null);
+  if (!need && root.document && root.document.head) install(root.document);
+  return FortressIcons;
+});

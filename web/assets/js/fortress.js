@@ -2,7 +2,14 @@
 // Nothing here touches the page, a timer or the clock: every time comes in as
 // `now` (ms since the epoch) and every random number from `rand(s)`, so the same
 // state fed the same inputs plays the same game.
-(function (root) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})('Fortress', function (root, need) {
   'use strict';
 
   const VERSION = 2;
@@ -2182,6 +2189,5 @@
     powerMult,
   };
 
-  if (typeof module === 'object' && module && module.exports) module.exports = Fortress;
-  else root.Fortress = Fortress;
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+  return Fortress;
+});

@@ -1,8 +1,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F } = require('../chests-gear-map/helpers.js');
-const { mulberry, randomState, assertPlain } = require('../chests-gear-map/random.js');
+const { F } = require('../support');
+const { mulberry, randomState, assertPlain } = require('../support/random.js');
 
 const ODD = ['__proto__', NaN, -1, 0.5, 1e9, null, '0'];
 const SLOT_IDS = F.SLOTS.map((x) => x.id);

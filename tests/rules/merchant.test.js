@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap } = require('./helpers.js');
+const { F, fresh, json, JUNE } = require('../support');
 
 test('merchant prices double with each purchase of the day', () => {
   const rows = [
@@ -10,7 +10,7 @@ test('merchant prices double with each purchase of the day', () => {
     [1, 0, 0, 5000], [3, 0, 1, 20000], [0, 5, 0, 3750],
   ];
   for (const [tier, market, bought, price] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.tier = tier;
     s.buildings.market.lvl = market;
     if (bought) s.today.bought = bought;
@@ -19,7 +19,7 @@ test('merchant prices double with each purchase of the day', () => {
 });
 
 test('buyChest pays, counts the purchase and queues an iron chest', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.gold = 7600;
   const ev = [];
   assert.equal(F.buyChest(s, ev), true);
@@ -29,17 +29,17 @@ test('buyChest pays, counts the purchase and queues an iron chest', () => {
   assert.deepEqual(ev, [{ type: 'chestGot', r: 1, why: 'bought' }]);
   assert.equal(F.buyChest(s), true);
   assert.equal(s.gold, 100);
-  const before = snap(s);
+  const before = json(s);
   assert.equal(F.buyChest(s), false, 'the third costs 10000');
-  assert.equal(snap(s), before);
+  assert.equal(json(s), before);
 });
 
 test('buyChest with too little gold refuses and changes nothing', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.gold = 2499.9;
-  const before = snap(s);
+  const before = json(s);
   const ev = [];
   assert.equal(F.buyChest(s, ev), false);
-  assert.equal(snap(s), before);
+  assert.equal(json(s), before);
   assert.deepEqual(ev, []);
 });

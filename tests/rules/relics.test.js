@@ -1,25 +1,25 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, near, rngWhere, rngRun, drawsBetween, peek } = require('./helpers.js');
+const { F, fresh, near, rngWhere, rngRun, drawsBetween, upcoming, JUNE } = require('../support');
 
 const ALL = F.RELICS.map((r) => r.id);
 
 test('relic effects with all 24 relics', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.relics = ALL.slice();
   const rows = [
     ['gold', 0.15], ['loot', 0.25], ['power', 0.16], ['build', 0.18], ['luck', 0.25],
     ['chest', 0.35], ['scout', 0.35], ['rush', 0.2], ['train', 0.13], ['nothing', 0],
   ];
   for (const [key, sum] of rows) assert.ok(near(F.relicFx(s, key), sum), key);
-  assert.equal(F.relicFx(fresh(), 'gold'), 0);
+  assert.equal(F.relicFx(fresh(JUNE), 'gold'), 0);
   assert.ok(near(F.goldPerKey(s), 1.15));
 });
 
 // A state whose next number decides nothing by chance (no 1/300 hit).
 function noLuck(relicSince) {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.relicSince = relicSince;
   s.rng = rngWhere((x) => x > 0.5);
   return s;
@@ -60,7 +60,7 @@ test('a draw is made for every whole number crossed', () => {
 });
 
 test('a scouting hit below 1/300 gives a relic', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.relicSince = 10;
   s.rng = rngWhere((x) => x < 1 / 300);
   const ev = [];
@@ -112,7 +112,7 @@ test('with all relics owned, relics turn into gold', () => {
   assert.equal(s.relics.length, 24);
   assert.equal(s.relicSince, 0);
 
-  const t = fresh();
+  const t = fresh(JUNE);
   t.relics = ALL.slice();
   t.map.tiles[0] = 'ruins';
   const ev2 = [];
@@ -122,9 +122,9 @@ test('with all relics owned, relics turn into gold', () => {
 });
 
 test('giveRelic picks among the missing relics in table order', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.relics = ALL.filter((id) => id !== 'keystone' && id !== 'first-key');
-  const x = peek(s, 1)[0];
+  const x = upcoming(s, 1)[0];
   const ev = [];
   F.giveRelic(s, ev, 'scout');
   assert.equal(ev[0].id, x < 0.5 ? 'keystone' : 'first-key');
@@ -132,7 +132,7 @@ test('giveRelic picks among the missing relics in table order', () => {
 });
 
 test('with all relics owned a chest relic hit yields a gold item and no event', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.relics = ALL.slice();
   s.chest.queue = [{ r: 3, why: 'boss', g: 1, lv: 1 }];
   s.rng = royalRelicHit();

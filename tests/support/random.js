@@ -1,7 +1,7 @@
 // Random game states and random player operations for the property tests.
 'use strict';
 const assert = require('node:assert/strict');
-const { F, JUNE } = require('./helpers.js');
+const { F, JUNE } = require('./index.js');
 
 // The test's own generator, seeded, so every run walks the same sequences.
 function mulberry(seed) {

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap, near, rngWhere, JUNE } = require('./helpers.js');
+const { F, fresh, json, near, rngWhere, JUNE } = require('../support');
 
 test('tileCost: 5 for the first tile, 131 for the 64th, 4352 for the map', () => {
   assert.equal(F.tileCost(0), 5);
@@ -13,7 +13,7 @@ test('tileCost: 5 for the first tile, 131 for the 64th, 4352 for the map', () =>
 });
 
 test('the map holds the tile kinds by their counts and the shuffle takes 63 draws', () => {
-  const s = fresh(7);
+  const s = fresh(JUNE, 7);
   const counts = {};
   for (const t of s.map.tiles) counts[t] = (counts[t] || 0) + 1;
   assert.deepEqual(counts, { vein: 12, ruins: 8, bandits: 10, village: 8, forest: 26 });
@@ -24,7 +24,7 @@ test('the map holds the tile kinds by their counts and the shuffle takes 63 draw
 
 // Trips made by `meters` after `doneMeters` metres of the day, before bonuses.
 function tripsAfter(doneMeters, meters) {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.relicSince = 0;
   s.today.meters = doneMeters;
   F.scout(s, meters, []);
@@ -48,7 +48,7 @@ test('trip fatigue at its boundaries', () => {
 });
 
 test('scouting relics and the scout gear bonus multiply trips', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.relics = ['old-map', 'compass-rose', 'star-chart'];
   s.hero.eq.boots = { slot: 'boots', r: 4, lv: 1, q: 1.1, leg: 'windstriders' };
   F.scout(s, 100, []);
@@ -56,7 +56,7 @@ test('scouting relics and the scout gear bonus multiply trips', () => {
 });
 
 test('the input step scouts the metres, then records them for the day', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   F.input(s, { meters: 300 }, JUNE + 1000);
   F.input(s, { meters: 600 }, JUNE + 2000);
   assert.ok(near(s.today.trips, 60));
@@ -65,7 +65,7 @@ test('the input step scouts the metres, then records them for the day', () => {
 });
 
 function mapState(tiles) {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.map.tiles = tiles.concat(Array(64 - tiles.length).fill('vein'));
   return s;
 }
@@ -96,7 +96,7 @@ test('one input that completes several tiles uncovers each, in order, with its e
 });
 
 test('a finished map stays finished and keeps no progress', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.map.explored = 63;
   s.map.progress = 130;
   s.map.tiles[63] = 'vein';
@@ -146,7 +146,7 @@ test('a lost bandit fight changes nothing but the tile', () => {
   const tile = ev.find((e) => e.type === 'tile');
   assert.deepEqual(tile, { type: 'tile', tile: 'bandits', index: 0, won: false });
   for (const key of ['gold', 'troops', 'wounded', 'buildings', 'hero', 'ach', 'relics', 'wave', 'blood', 'totals']) {
-    assert.equal(snap(t[key]), snap(s[key]), key);
+    assert.equal(json(t[key]), json(s[key]), key);
   }
   assert.equal(t.map.explored, 1);
   assert.equal(ev.length, 1);

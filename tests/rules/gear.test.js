@@ -1,10 +1,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap, item, near, rngWhere, drawsBetween } = require('./helpers.js');
+const { F, fresh, json, item, near, rngWhere, drawsBetween, JUNE } = require('../support');
 
 const withTier = (tier) => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.tier = tier;
   return s;
 };
@@ -127,12 +127,12 @@ test('reforge cost and its refusals', () => {
     const s = forgeState();
     setup(s);
     assert.equal(F.reforgeCost(s, ref), cost, name);
-    const before = snap(s);
+    const before = json(s);
     const it = typeof ref === 'string' ? s.hero.eq[ref] : s.hero.bag[ref];
     const ok = F.reforge(s, ref);
     assert.equal(ok, cost !== null, name);
     if (cost === null) {
-      assert.equal(snap(s), before, `${name}: refusal changes nothing`);
+      assert.equal(json(s), before, `${name}: refusal changes nothing`);
     } else {
       assert.equal(s.gold, 1e6 - cost, name);
       assert.equal(it.lv, 11, `${name}: level set to the gear base`);
@@ -145,9 +145,9 @@ test('reforge is refused while gold is short', () => {
   const s = forgeState();
   s.gold = 3999;
   s.hero.bag.push(item('helm', 3, 10, 1, { set: 'wolf' }));
-  const before = snap(s);
+  const before = json(s);
   assert.equal(F.reforge(s, 0), false);
-  assert.equal(snap(s), before);
+  assert.equal(json(s), before);
   s.gold = 4000;
   assert.equal(F.reforge(s, 0), true);
   assert.equal(s.gold, 0);

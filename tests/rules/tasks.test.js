@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap, JUNE } = require('../chests-gear-map/helpers.js');
+const { F, fresh, json, JUNE } = require('../support');
 
 // 32-bit FNV-1a over UTF-16 code units, written out here to check the draw.
 function fnv(text) {
@@ -17,7 +17,7 @@ const CREATED = 1781092800000; // a fixed founding time, the same in every zone
 
 // A state whose day key and founding time are fixed, with yesterday's task `prev`.
 function taskState(key, prev, curios = {}) {
-  const s = fresh(3);
+  const s = fresh(JUNE, 3);
   s.created = CREATED;
   s.today.key = key;
   s.curios = Object.assign({}, curios);
@@ -87,7 +87,7 @@ test("yesterday's kind is skipped even when the hash points at it", () => {
 });
 
 test('task needs and their minimums', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   const need = (id) => F.TASKS[id].need(s);
   assert.equal(need('train'), 3, 'at least 3 troops');
   assert.equal(need('waves'), Math.max(3, Math.round((0.4 * 15000) / 1500)));
@@ -101,7 +101,7 @@ test('task needs and their minimums', () => {
 });
 
 test('taskGold and taskHave', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   assert.equal(F.taskGold(s), 1500);
   s.tier = 2;
   assert.equal(F.taskGold(s), 4500);
@@ -118,7 +118,7 @@ test('taskGold and taskHave', () => {
 });
 
 test('a task is rewarded once', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.today.task = { id: 'chests', need: 3, done: false };
   s.today.chests = 2;
   assert.deepEqual(F.checkTask(s), []);
@@ -127,15 +127,15 @@ test('a task is rewarded once', () => {
   assert.equal(s.today.task.done, true);
   assert.equal(s.gold, 1500);
   s.today.chests = 9;
-  const before = snap(s);
+  const before = json(s);
   assert.deepEqual(F.checkTask(s), []);
-  assert.equal(snap(s), before);
+  assert.equal(json(s), before);
 });
 
 test('the fifth task of a week brings the Royal chest after the task event; the sixth none', () => {
   const rows = [[3, false], [4, true], [5, false], [6, false]];
   for (const [done, chest] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.week.tasks = done;
     s.today.task = { id: 'build', need: 1, done: false };
     s.today.builds = 1;
@@ -153,7 +153,7 @@ test('the fifth task of a week brings the Royal chest after the task event; the 
 });
 
 test('the input step checks the task after the day and before achievements', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.today.task = { id: 'scout', need: 10, done: false };
   s.week.tasks = 4;
   const ev = F.input(s, { meters: 10 }, JUNE + 1000);
@@ -166,7 +166,7 @@ test('the input step checks the task after the day and before achievements', () 
 });
 
 test('a new day draws a new task; a new week starts the count over', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.week.tasks = 3;
   const monday = new Date(2026, 5, 15, 9, 0).getTime();
   F.input(s, {}, monday);

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh } = require('../chests-gear-map/helpers.js');
+const { F, fresh, JUNE } = require('../support');
 
 test('score is fame, tier and highest wave won', () => {
   const rows = [
@@ -12,7 +12,7 @@ test('score is fame, tier and highest wave won', () => {
     [3, 1, 99999, 3199999],
   ];
   for (const [fame, tier, maxWon, score] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.fame = fame;
     s.tier = tier;
     s.wave.maxWon = maxWon;

@@ -1,10 +1,12 @@
-// Shared fixtures for the castle rules tests.
+// Shared fixtures of the page's node tests: fixed local times, fresh states,
+// generator stepping (the one draw counter) and deep copies.
 'use strict';
 const assert = require('node:assert/strict');
 const F = require('../../web/assets/js/fortress.js');
 
-// A fixed local time: 10 June 2026, 10:00 (no Midwinter, no clock change near).
+// Fixed local times: 10 June 2026, 10:00 and 12:00 (no Midwinter, no clock change near).
 const T0 = new Date(2026, 5, 10, 10, 0).getTime();
+const JUNE = new Date(2026, 5, 10, 12, 0).getTime();
 
 const fresh = (now = T0, seed = 1) => F.create(seed, now);
 const json = (s) => JSON.stringify(s);
@@ -38,6 +40,29 @@ function findRng(ok, n, start = 12345) {
   throw new Error('no generator state found');
 }
 
+// The first generator state (searching from `start`) whose next number passes `test`.
+function rngWhere(test, start = 1) {
+  for (let r = start; r < start + 5000000; r++) {
+    if (test(F.rand({ rng: r }))) return r;
+  }
+  throw new Error('no generator state found');
+}
+
+// The first generator state whose next `n` numbers all pass `test`.
+function rngRun(n, test, start = 1) {
+  for (let r = start; r < start + 5000000; r++) {
+    const probe = { rng: r };
+    let ok = true;
+    for (let i = 0; i < n && ok; i++) ok = test(F.rand(probe));
+    if (ok) return r;
+  }
+  throw new Error('no generator state found');
+}
+
+const item = (slot, r, lv, q = 1, extra = {}) => Object.assign({ slot, r, lv, q }, extra);
+
+const near = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps;
+
 // A state in which every building, the map, the task and the achievements
 // stay out of the way of arithmetic checks.
 function quiet(now = T0) {
@@ -68,4 +93,6 @@ function assertFreshCastle(s) {
   assert.deepEqual(s.minute, { key: 0, raw: 0 });
 }
 
-module.exports = { F, T0, fresh, json, clone, drawsBetween, upcoming, findRng, quiet, setLevels, assertFreshCastle };
+module.exports = {
+  F, T0, JUNE, fresh, json, clone, drawsBetween, upcoming, findRng, rngWhere, rngRun, quiet, setLevels, assertFreshCastle, item, near,
+};

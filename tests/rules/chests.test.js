@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap, near, rngWhere, drawsBetween, JUNE } = require('./helpers.js');
+const { F, fresh, json, near, rngWhere, drawsBetween, JUNE } = require('../support');
 
 const CHEST_RELICS = ['lucky-horseshoe', 'magpie-feather', 'jesters-dice'];
 
@@ -17,7 +17,7 @@ test('chestNeed with and without chest relics', () => {
     [6, CHEST_RELICS, 135 / 1.35],
   ];
   for (const [earned, relics, need] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.today.earned = earned;
     s.relics = relics.slice();
     assert.ok(near(F.chestNeed(s), need), `${earned} earned, ${relics.length} relics`);
@@ -25,7 +25,7 @@ test('chestNeed with and without chest relics', () => {
 });
 
 test('timed chests: a minute counts once it has 10 raw actions, and only once', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   const t0 = JUNE - (JUNE % 60000) + 60000; // the start of a clock minute
   s.lastInput = t0;
   F.input(s, { keys: 9 }, t0 + 1000);
@@ -51,7 +51,7 @@ test('the 45th active minute earns a found chest; after six a day it takes 135',
     [0, CHEST_RELICS, 33, true], // the 34th active minute
   ];
   for (const [earned, relics, mins, chest] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.today.earned = earned;
     s.relics = relics.slice();
     s.chest.mins = mins;
@@ -72,7 +72,7 @@ test('the 45th active minute earns a found chest; after six a day it takes 135',
 });
 
 test('after midnight the need falls back to 45 and the counted minutes are kept', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.today.earned = 6;
   s.chest.mins = 100;
   F.input(s, {}, JUNE + 86400000);
@@ -82,7 +82,7 @@ test('after midnight the need falls back to 45 and the counted minutes are kept'
 });
 
 test('earnChest fixes rarity, gold value and level when earned', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.tier = 2;
   s.buildings.market.lvl = 5;
   s.troops = { militia: 8 };
@@ -96,7 +96,7 @@ test('earnChest fixes rarity, gold value and level when earned', () => {
   // drawn rarity: boss odds 0.2, 0.45, 0.3, 0.05
   const rows = [[0.1, 0], [0.3, 1], [0.7, 2], [0.96, 3]];
   for (const [x, r] of rows) {
-    const t = fresh();
+    const t = fresh(JUNE);
     t.rng = rngWhere((v) => Math.abs(v - x) < 0.01);
     F.earnChest(t, [], 'boss');
     assert.equal(t.chest.queue[t.chest.queue.length - 1].r, r, `x ${x}`);
@@ -155,7 +155,7 @@ test('openChest: the draws of one boss chest, in order and in number', () => {
   const seen = { repair: 0, miss: 0, jackpot: 0, relic: 0, epic: 0 };
   let checked = 0;
   for (let seed = 1; seed <= 400; seed++) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.buildings.wall = { lvl: 2, cond: 1, repair: 80 };
     s.chest.queue = [{ r: 0, why: 'found', g: 1, lv: 1 }, Object.assign({}, c)];
     s.rng = seed;
@@ -188,7 +188,7 @@ test('openChest: the draws of one boss chest, in order and in number', () => {
 });
 
 test('openChest: one fixed chest, its items and its 16 draws', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.buildings.wall = { lvl: 2, cond: 1, repair: 80 };
   s.chest.queue = [{ r: 2, why: 'boss', g: 1.5, lv: 2 }];
   s.rng = 3;
@@ -218,27 +218,27 @@ test('openChest: one fixed chest, its items and its 16 draws', () => {
 
 test('opening with no chest at the index refuses and changes nothing', () => {
   for (const i of [1, -1, 0.5, NaN, '0', '__proto__', null, undefined, Infinity]) {
-    const s = fresh();
-    const before = snap(s);
+    const s = fresh(JUNE);
+    const before = json(s);
     const res = F.openChest(s, i);
     if (i === undefined) {
       assert.ok(res, 'the default opens the first chest');
       continue;
     }
     assert.equal(res, null, String(i));
-    assert.equal(snap(s), before, String(i));
+    assert.equal(json(s), before, String(i));
   }
-  const s = fresh();
+  const s = fresh(JUNE);
   s.chest.queue = [];
-  const before = snap(s);
+  const before = json(s);
   assert.equal(F.openChest(s), null);
-  assert.equal(snap(s), before);
+  assert.equal(json(s), before);
 });
 
 test('a bought chest yields one decoration (and its repair), never gold', () => {
   let repaired = 0;
   for (let seed = 1; seed <= 100; seed++) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.gold = 2500;
     assert.equal(F.buyChest(s), true);
     s.chest.queue.shift(); // the gift chest
@@ -263,7 +263,7 @@ test('deliveries: thresholds 15, 40, 80, 130, and decoNext', () => {
     [129, 3, { left: 1, pieces: 5 }], [130, 4, null], [1000, 4, null],
   ];
   for (const [opened, wave, next] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.totals.chests = opened;
     assert.equal(F.decoWave(s), wave, `${opened}`);
     assert.deepEqual(F.decoNext(s), next, `${opened}`);
@@ -276,7 +276,7 @@ test('the 15th chest opened already draws from delivery 1', () => {
   const fromOne = (opened) => {
     let n = 0;
     for (let seed = 1; seed <= 300; seed++) {
-      const s = fresh();
+      const s = fresh(JUNE);
       s.totals.chests = opened;
       s.chest.queue = [{ r: 0, why: 'bought', g: 1, lv: 1 }];
       s.rng = seed;
@@ -291,14 +291,14 @@ test('the 15th chest opened already draws from delivery 1', () => {
 });
 
 test('a Legendary draw with nothing delivered yields a Rare piece', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   // Royal weights: 0, 0.3, 0.42, 0.22, 0.06; a draw above 0.95 is Legendary.
   s.rng = rngWhere((x) => x > 0.95);
   const it = F.giveDeco(s, 3);
   assert.equal(it.r, 2);
   assert.equal(it.id, 'y-fountain', 'the only Rare piece of delivery 0');
   for (let seed = 1; seed <= 300; seed++) {
-    const t = fresh();
+    const t = fresh(JUNE);
     t.rng = seed;
     assert.ok(F.giveDeco(t, 3).r <= 2);
   }
@@ -306,21 +306,21 @@ test('a Legendary draw with nothing delivered yields a Rare piece', () => {
 
 test('giveDeco: luck raises the weights above Common and an owned pick is drawn again once', () => {
   // Wooden weights 0.85, 0.14, 0.01 with luck 0.25: up = 0.1875, Common 0.8125.
-  const s = fresh();
+  const s = fresh(JUNE);
   s.relics = ['silver-key', 'moat-pearl', 'first-key'];
   s.rng = rngWhere((x) => x > 0.82 && x < 0.845);
   assert.equal(F.giveDeco(s, 0).r, 1);
-  const t = fresh();
+  const t = fresh(JUNE);
   t.rng = rngWhere((x) => x > 0.82 && x < 0.845);
   assert.equal(F.giveDeco(t, 0).r, 0, 'without luck the same draw is Common');
 
   // All six Common pieces owned: the second pick is kept whatever it is.
-  const u = fresh();
+  const u = fresh(JUNE);
   for (const d of F.DECO.filter((x) => x.r === 0 && x.wave === 0)) u.curios[d.id] = 1;
   const before = u.rng;
   F.giveDeco(u, 0);
   assert.equal(drawsBetween(before, u.rng), 3);
-  const v = fresh();
+  const v = fresh(JUNE);
   const b2 = v.rng;
   F.giveDeco(v, 0);
   assert.equal(drawsBetween(b2, v.rng), 2);

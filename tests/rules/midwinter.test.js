@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, snap, rngWhere, drawsBetween } = require('./helpers.js');
+const { F, json, rngWhere, drawsBetween } = require('../support');
 
 const at = (y, m, d, h = 12, min = 0) => new Date(y, m - 1, d, h, min).getTime();
 const GIFTS = ['c-yule', 'c-holly', 'c-ginger'];
@@ -101,10 +101,10 @@ test('winterCurio never gives the Frost Crown; with all three owned it gives dup
 test('without a Midwinter record the curio draw is made on a throwaway record', () => {
   const s = F.create(1, at(2026, 6, 5));
   s.rng = rngWhere((x) => x >= 0.5);
-  const before = snap(s);
+  const before = json(s);
   assert.equal(F.winterCurio(s), null);
   assert.equal(s.winter, null);
-  const after = JSON.parse(snap(s));
+  const after = JSON.parse(json(s));
   after.rng = JSON.parse(before).rng;
   assert.equal(JSON.stringify(after), before, 'only the generator moved');
 });

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap, JUNE } = require('../chests-gear-map/helpers.js');
+const { F, fresh, json, JUNE } = require('../support');
 
 const at = (y, m, d, h = 12) => new Date(y, m - 1, d, h, 0).getTime();
 
@@ -15,7 +15,7 @@ test('the achievement table: 33 entries, event ones without a test', () => {
 
 // A save that meets every tested condition at once.
 function veteran() {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.wave.maxWon = 500;
   s.totals.bosses = 50;
   s.tier = 7;
@@ -45,9 +45,9 @@ test('many achievements met at once unlock together in table order with the same
   assert.ok(ev.every((e) => e.type === 'ach' && e.name && e.icon));
   assert.deepEqual(Object.keys(s.ach), tested);
   assert.ok(Object.values(s.ach).every((t) => t === T));
-  const before = snap(s);
+  const before = json(s);
   assert.deepEqual(F.checkAch(s, T + 1), [], 'each once');
-  assert.equal(snap(s), before);
+  assert.equal(json(s), before);
 });
 
 test('each tested condition at its threshold', () => {
@@ -64,12 +64,12 @@ test('each tested condition at its threshold', () => {
     ['raid-1', (s) => { s.exp = { v: 1, hero: {}, cleared: { 'r-keep': 1 } }; }],
   ];
   for (const [id, setup] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     setup(s);
     const ids = F.checkAch(s, 5).map((e) => e.id);
     assert.ok(ids.includes(id), `${id}: ${ids}`);
   }
-  const s = fresh();
+  const s = fresh(JUNE);
   s.keyRate = 199.99;
   s.wave.maxWon = 99;
   F.DECO.filter((d) => d.r >= 0).slice(0, 24).forEach((d) => { s.curios[d.id] = 1; });
@@ -107,7 +107,7 @@ test('twelve-nights needs 12 Midwinter chests opened within one season', () => {
 });
 
 test('unlock records once, with the given time or else the last input', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   const ev = [];
   F.unlock(s, 'underdog', ev, 123);
   F.unlock(s, 'underdog', ev, 456);
@@ -121,7 +121,7 @@ test('unlock records once, with the given time or else the last input', () => {
 });
 
 test('achievements stay when their condition no longer holds', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.troops.knight = 1;
   s.hero.legends = ['aegis'];
   F.checkAch(s, 10);
@@ -133,7 +133,7 @@ test('achievements stay when their condition no longer holds', () => {
 });
 
 test('the rested achievement unlocks when a long pause fills the pool', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.rested = 14000;
   const back = JUNE + 3600 * 1000 + 5;
   const ev = F.input(s, {}, back);

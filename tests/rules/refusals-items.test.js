@@ -1,12 +1,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap, item } = require('./helpers.js');
+const { F, fresh, json, item, JUNE } = require('../support');
 
 // A state where every operation has something to work on: two chests, a bag,
 // a damaged building, duplicates, a forge, parts and some gold.
 function busy() {
-  const s = fresh(9);
+  const s = fresh(JUNE, 9);
   s.gold = 100;
   s.buildings.forge.lvl = 1;
   s.buildings.wall.cond = 1;
@@ -45,13 +45,13 @@ test('player operations refuse bad arguments with false, 0 or null and change no
     for (const [name, call, args] of OPS) {
       for (const a of args) {
         const s = make();
-        const before = snap(s);
+        const before = json(s);
         let got;
         assert.doesNotThrow(() => {
           got = call(s, a);
         }, `${name}(${String(a)})`);
         assert.ok(got === false || got === 0 || got === null, `${name}(${String(a)}) gave ${JSON.stringify(got)}`);
-        assert.equal(snap(s), before, `${name}(${String(a)}) changed the state`);
+        assert.equal(json(s), before, `${name}(${String(a)}) changed the state`);
       }
     }
   }

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap } = require('./helpers.js');
+const { F, fresh, json, JUNE } = require('../support');
 
 test('the decoration tables', () => {
   assert.equal(F.DECO.length, 48);
@@ -12,7 +12,7 @@ test('the decoration tables', () => {
   assert.equal(F.DECO_BY_ID['c-crown'].king, true);
   assert.equal(F.DECO_BY_ID['c-yule'].season, 'winter');
   assert.equal(F.DECO.filter((d) => d.season).length, 4);
-  const s = fresh();
+  const s = fresh(JUNE);
   assert.notEqual(s.deco, F.DECO_START, 'a new state shows a copy of the starting pieces');
 });
 
@@ -26,7 +26,7 @@ test('addDeco: only a new piece of higher rarity than the shown one is shown', (
     ['a duplicate never does', { 'b-dragon': 1, 'b-blue': 1 }, 'b-blue', 'b-dragon', 'b-blue'],
   ];
   for (const [name, curios, shown, id, after] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.curios = Object.assign({}, curios);
     s.deco.banner = shown;
     const placed = s.today.placed;
@@ -37,7 +37,7 @@ test('addDeco: only a new piece of higher rarity than the shown one is shown', (
     assert.equal(it.n, (curios[id] || 0) + 1, name);
     assert.equal(s.today.placed, placed, `${name}: automatic placement is not counted`);
   }
-  const s = fresh();
+  const s = fresh(JUNE);
   const it = F.addDeco(s, F.DECO_BY_ID['p-dog']);
   assert.deepEqual(it, { k: 'deco', id: 'p-dog', icon: 'p-dog', name: 'Dog', slot: 'pet', r: 1, n: 1, dupe: false, shown: true });
   assert.equal(s.deco.pet, 'p-dog', 'an empty slot takes a new piece');
@@ -70,7 +70,7 @@ test('equip rules for each slot', () => {
     ['pet', 5, [], false, false],
   ];
   for (const [slot, id, ownedIds, ok, counted] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     for (const x of ownedIds) s.curios[x] = 1;
     if (slot === 'yard' && id === 'y-well') {
       // showing the piece already shown succeeds and is no placement
@@ -78,10 +78,10 @@ test('equip rules for each slot', () => {
       assert.equal(s.today.placed, undefined);
       continue;
     }
-    const before = snap(s);
+    const before = json(s);
     assert.equal(F.equip(s, slot, id), ok, `${slot} ${id}`);
     if (!ok) {
-      assert.equal(snap(s), before, `${slot} ${id}: refusal changes nothing`);
+      assert.equal(json(s), before, `${slot} ${id}: refusal changes nothing`);
       continue;
     }
     assert.equal(s.deco[slot], id);
@@ -90,7 +90,7 @@ test('equip rules for each slot', () => {
 });
 
 test('emptying an empty pet slot does not count, re-showing the starting piece does', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.curios['b-blue'] = 1;
   assert.equal(F.equip(s, 'banner', 'b-blue'), true);
   assert.equal(F.equip(s, 'banner', 'b-red'), true);
@@ -119,14 +119,14 @@ test('trade: five duplicates of a rarity for a better chest', () => {
     ['__proto__', { 'b-blue': 9 }, null, null],
   ];
   for (const [k, curios, r, after] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.curios = Object.assign({}, curios);
-    const before = snap(s);
+    const before = json(s);
     const ev = [];
     const ok = F.trade(s, k, ev);
     assert.equal(ok, r !== null, `${k} ${JSON.stringify(curios)}`);
     if (r === null) {
-      assert.equal(snap(s), before);
+      assert.equal(json(s), before);
       assert.deepEqual(ev, []);
       continue;
     }
@@ -139,7 +139,7 @@ test('trade: five duplicates of a rarity for a better chest', () => {
 });
 
 test('trade takes duplicates from the most owned pieces first, ties in table order', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.curios = { 'b-blue': 3, 'r-slate': 4, 'y-dummy': 3, 'p-goose': 2 };
   assert.equal(F.dupes(s, 0), 2 + 3 + 2 + 1);
   assert.equal(F.trade(s, 0), true);
@@ -147,8 +147,8 @@ test('trade takes duplicates from the most owned pieces first, ties in table ord
 });
 
 test('decoCount counts owned pieces of rarity 0 and up, Midwinter included', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.curios = { 'b-blue': 3, 'c-crown': 1, 'p-dog': 1 };
   assert.equal(F.decoCount(s), 3);
-  assert.equal(F.decoCount(fresh()), 0);
+  assert.equal(F.decoCount(fresh(JUNE)), 0);
 });

@@ -1,11 +1,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap, rngWhere, drawsBetween } = require('./helpers.js');
+const { F, fresh, json, rngWhere, drawsBetween, JUNE } = require('../support');
 
 // A Fortress (full part chance) whose next number is a hit for any part chance.
 function hitState() {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.tier = 3;
   s.rng = rngWhere((x) => x < 0.0015);
   return s;
@@ -27,7 +27,7 @@ test('part chance scales with the tier cap', () => {
   ];
   for (const [tier, src, cr, p] of rows) {
     for (const hit of [true, false]) {
-      const s = fresh();
+      const s = fresh(JUNE);
       s.tier = tier;
       s.rng = rngWhere((v) => (hit ? v < p && v > p * 0.9 : v >= p && v < p * 1.1));
       const got = F.rollPart(s, src, cr);
@@ -47,10 +47,10 @@ test('rollPart returns null when every part of its source is owned or forged', (
     s.hero.parts = Object.assign({}, parts);
     s.hero.legends = legends.slice();
     const before = s.rng;
-    const heroBefore = snap(s.hero);
+    const heroBefore = json(s.hero);
     assert.equal(F.rollPart(s, 'wave'), null, name);
     assert.equal(drawsBetween(before, s.rng), 1, `${name}: only the chance draw`);
-    assert.equal(snap(s.hero), heroBefore, name);
+    assert.equal(json(s.hero), heroBefore, name);
   }
   const s = hitState();
   const got = F.rollPart(s, 'wave');
@@ -78,7 +78,7 @@ test('a started legendary is favoured by the part pity', () => {
 });
 
 test('legendState and forgeLegend', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.gold = 1e6;
   assert.deepEqual(F.legendState(s, 'aegis'), { have: 0, need: 2, forged: false, cost: null });
   s.hero.parts = { 'aegis:0': 1, 'aegis:1': 1 };
@@ -89,9 +89,9 @@ test('legendState and forgeLegend', () => {
   s.tier = 1;
   assert.deepEqual(F.legendState(s, 'aegis'), { have: 2, need: 2, forged: false, cost: 40000 });
   s.gold = 39999;
-  const before = snap(s);
+  const before = json(s);
   assert.equal(F.forgeLegend(s, 'aegis'), null, 'gold short');
-  assert.equal(snap(s), before);
+  assert.equal(json(s), before);
   s.gold = 40000;
   const it = F.forgeLegend(s, 'aegis');
   assert.deepEqual(it, { slot: 'shield', r: 4, lv: F.gearBase(s), q: 1.1, leg: 'aegis' });

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { mulberry, randomState, assertPlain, randomOp } = require('./random.js');
+const { mulberry, randomState, assertPlain, randomOp } = require('../support/random.js');
 
 test('random player operations and inputs never throw and keep the state sound', () => {
   const R = mulberry(20261215);

@@ -1,13 +1,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { F, fresh, snap, clone, JUNE } = require('../chests-gear-map/helpers.js');
+const { F, fresh, json, clone, JUNE } = require('../support');
 
 const NOW = JUNE + 3 * 86400000;
 
 // A version 1 save: the old Citadel at tier 4, a click rate, an old week record.
 function v1(tier = 0) {
-  const s = fresh(11);
+  const s = fresh(JUNE, 11);
   s.v = 1;
   s.tier = tier;
   s.clickRate = 12;
@@ -25,14 +25,14 @@ function migrated(s) {
 }
 
 test('a current state passes unchanged and is returned as the same record', () => {
-  const s = fresh();
-  const before = snap(s);
+  const s = fresh(JUNE);
+  const before = json(s);
   assert.equal(F.migrate(s, NOW), s);
-  assert.equal(snap(s), before);
+  assert.equal(json(s), before);
 });
 
 test('a played state passes unchanged', () => {
-  const s = fresh(4);
+  const s = fresh(JUNE, 4);
   let t = JUNE;
   for (let i = 0; i < 3000; i++) {
     t += i % 500 === 0 ? 86400000 : 1000;
@@ -44,19 +44,19 @@ test('a played state passes unchanged', () => {
     }
   }
   assert.ok(s.wave.maxWon > 0 && s.map.explored > 0);
-  const before = snap(s);
+  const before = json(s);
   assert.equal(F.migrate(s, t), s);
-  assert.equal(snap(s), before);
+  assert.equal(json(s), before);
 });
 
 const withV = (v) => {
-  const s = fresh();
+  const s = fresh(JUNE);
   if (v === 'missing') delete s.v;
   else s.v = v;
   return s;
 };
 const without = (key) => {
-  const s = fresh();
+  const s = fresh(JUNE);
   delete s[key];
   return s;
 };
@@ -80,7 +80,7 @@ test('unusable states are rejected with null and left exactly as loaded', () => 
     ['no buildings', without('buildings')],
     ['no week', without('week')],
     ['no settings', without('settings')],
-    ['wave is a list', Object.assign(fresh(), { wave: [] })],
+    ['wave is a list', Object.assign(fresh(JUNE), { wave: [] })],
     // read by the gift chests, the new Champion and the task draw that the upgrade may add
     ['no relics, a chest to queue', (() => { const s = without('relics'); delete s.chest.queue; return s; })()],
     ['no troops, a Champion to make', (() => { const s = without('troops'); delete s.hero; return s; })()],
@@ -91,10 +91,10 @@ test('unusable states are rejected with null and left exactly as loaded', () => 
     ['no wounded', without('wounded')],
     ['no days', without('days')],
     ['no ach and no totals', (() => { const s = without('ach'); delete s.totals; return s; })()],
-    ['hero without eq', (() => { const s = fresh(); delete s.hero.eq; return s; })()],
-    ['hero without bag', (() => { const s = fresh(); delete s.hero.bag; return s; })()],
-    ['hero without legends', (() => { const s = fresh(); delete s.hero.legends; return s; })()],
-    ['hero is a number', Object.assign(fresh(), { hero: 7 })],
+    ['hero without eq', (() => { const s = fresh(JUNE); delete s.hero.eq; return s; })()],
+    ['hero without bag', (() => { const s = fresh(JUNE); delete s.hero.bag; return s; })()],
+    ['hero without legends', (() => { const s = fresh(JUNE); delete s.hero.legends; return s; })()],
+    ['hero is a number', Object.assign(fresh(JUNE), { hero: 7 })],
     // unknown versions that carry every old field the upgrade would touch
     ['v 3 with old fields', (() => {
       const s = v1(4);
@@ -154,12 +154,12 @@ test('a version 1 Citadel under way becomes the Ring Wall with its gold back', (
 });
 
 test('missing chest queue and Champion each bring a golden gift chest', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   delete s.chest.queue;
   migrated(s);
   assert.deepEqual(s.chest.queue, [{ r: 2, why: 'gift', g: 1, lv: 0.75 }]);
 
-  const t = fresh();
+  const t = fresh(JUNE);
   delete t.chest.queue;
   delete t.hero;
   migrated(t);
@@ -172,7 +172,7 @@ test('missing chest queue and Champion each bring a golden gift chest', () => {
 });
 
 test('obsolete curios become wooden chests while the queue holds fewer than 60', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.chest.queue = Array.from({ length: 5 }, () => ({ r: 1, why: 'loot', g: 1, lv: 1 }));
   s.curios = { 'old-a': 30, 'b-blue': 2, 'old-b': 25, 'old-c': 15 };
   migrated(s);
@@ -180,7 +180,7 @@ test('obsolete curios become wooden chests while the queue holds fewer than 60',
   assert.deepEqual(s.chest.queue.slice(5).filter((c) => c.r === 0 && c.why === 'found').length, 55);
   assert.deepEqual(s.curios, { 'b-blue': 2 }, 'all obsolete entries removed');
 
-  const t = fresh();
+  const t = fresh(JUNE);
   t.curios = { 'old-a': 2, 'c-crown': 1 };
   migrated(t);
   assert.equal(t.chest.queue.length, 3);
@@ -199,7 +199,7 @@ test('buildings that went away pay their gold back', () => {
     ['tavern', 0, 0],
   ];
   for (const [id, lvl, gold] of rows) {
-    const s = fresh();
+    const s = fresh(JUNE);
     s.buildings[id] = { lvl, cond: 0, repair: 0 };
     migrated(s);
     assert.equal(s.gold, gold, `${id} ${lvl}`);
@@ -209,21 +209,21 @@ test('buildings that went away pay their gold back', () => {
 });
 
 test('the obsolete mercenary record is paid out and removed; the expedition record stays', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.exp = { party: { bag: 123.6 }, gold: 5 };
   s.buildings.tavern = { lvl: 1, cond: 0, repair: 0 };
   migrated(s);
   assert.equal(s.gold, 3000 + 124);
   assert.equal('exp' in s, false);
 
-  const t = fresh();
+  const t = fresh(JUNE);
   t.exp = { party: { bag: -50 } };
   migrated(t);
   assert.equal(t.gold, 0);
   assert.equal('exp' in t, false);
 
   for (const exp of [{ v: 1, party: { bag: 99 } }, { hero: { lvl: 1 }, party: { bag: 99 } }]) {
-    const u = fresh();
+    const u = fresh(JUNE);
     u.exp = clone(exp);
     migrated(u);
     assert.deepEqual(u.exp, exp);
@@ -232,7 +232,7 @@ test('the obsolete mercenary record is paid out and removed; the expedition reco
 });
 
 test('fields of features that went away are removed, added ones filled in', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   delete s.ach;
   delete s.site;
   delete s.chest.mins;
@@ -267,13 +267,13 @@ test('fields of features that went away are removed, added ones filled in', () =
   assert.deepEqual(s.wave, { n: 1, inTier: 0, progress: 0, weakened: false, maxWon: 0, bossesWon: 7 });
   assert.deepEqual(s.settings, { repairFirst: false });
   assert.equal('drill' in s, false);
-  const again = snap(s);
+  const again = json(s);
   assert.equal(F.migrate(s, NOW + 1), s);
-  assert.equal(snap(s), again, 'a migrated state migrates to itself');
+  assert.equal(json(s), again, 'a migrated state migrates to itself');
 });
 
 test('dawnbreaker becomes stormfury in the list and on every item', () => {
-  const s = fresh();
+  const s = fresh(JUNE);
   s.hero.legends = ['aegis', 'dawnbreaker'];
   s.hero.bag.push({ slot: 'weapon', r: 4, lv: 1, q: 1.1, leg: 'dawnbreaker' });
   s.hero.eq.weapon = { slot: 'weapon', r: 4, lv: 1, q: 1.1, leg: 'dawnbreaker' };

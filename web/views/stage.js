@@ -1,0 +1,173 @@
+// The stage: the scene box and its canvas sized to whole device pixels, the
+// battle animations played one at a time, and the toasts shown one by one.
+// The scene itself fills the `paint` hook; until then the box stays empty.
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
+  'use strict';
+
+  const A = root.CMApp || need('../app.js');
+  const { ic, rich, views } = A;
+
+  const W = 192;
+  const H = 120;
+  const BATTLE_MS = 3000;
+  const DAMAGE_AT = 0.85;
+
+  // Canvas size and placement for a w × h CSS box at device pixel ratio d: the
+  // largest whole-device-pixel picture of the scene's shape, centred, with its
+  // offsets snapped to device pixels. Null for a box without size.
+  function fit(w, h, d) {
+    d = d > 0 ? d : 1;
+    if (!(w > 0 && h > 0)) return null;
+    const f = Math.min(w / W, h / H);
+    const cw = Math.max(1, Math.round(W * f * d));
+    const ch = Math.max(1, Math.round(H * f * d));
+    const snap = (x) => Math.round(x * d) / d;
+    return { cw, ch, css: [cw / d, ch / d], left: snap((w - cw / d) / 2), top: snap((h - ch / d) / 2) };
+  }
+
+  // Where the battle being played stands at time t: its progress, whether it
+  // is over, and whether its damage (and its toast) shows yet.
+  function battleAt(start, t) {
+    const p = (t - start) / BATTLE_MS;
+    return { p, over: p >= 1, damage: p >= DAMAGE_AT };
+  }
+
+  const stage = {
+    frame: 0,
+    anim: null,
+    animStart: 0,
+    animToasted: false,
+    toastUntil: 0,
+    toastOn: false,
+    off: null,
+    fit,
+    battleAt,
+    // The view's battle record for the scene, and the buildings it should show.
+    sceneAnim() {
+      if (!this.anim) return null;
+      const a = this.anim;
+      const p = (A.now() - this.animStart) / BATTLE_MS;
+      return { type: 'wave', t: Math.min(1, p), won: a.won, boss: a.boss, frost: a.frost, fallen: a.fallen };
+    },
+  };
+
+  function offscreen() {
+    if (!stage.off) {
+      stage.off = document.createElement('canvas');
+      stage.off.width = W;
+      stage.off.height = H;
+    }
+    return stage.off;
+  }
+
+  function blit() {
+    const c = A.$('sceneCanvas');
+    if (!c) return;
+    const g = c.getContext('2d');
+    g.imageSmoothingEnabled = false;
+    g.clearRect(0, 0, c.width, c.height);
+    if (stage.painted) g.drawImage(offscreen(), 0, 0, c.width, c.height);
+  }
+
+  function fitScene() {
+    const box = A.$('scene');
+    const c = A.$('sceneCanvas');
+    if (!box || !c) return;
+    const r = fit(box.clientWidth, box.clientHeight, root.devicePixelRatio || 1);
+    if (!r) return;
+    if (c.width !== r.cw || c.height !== r.ch) {
+      c.width = r.cw;
+      c.height = r.ch;
+      blit();
+    }
+    c.style.width = r.css[0] + 'px';
+    c.style.height = r.css[1] + 'px';
+    c.style.left = r.left + 'px';
+    c.style.top = r.top + 'px';
+  }
+
+  function showToast(t) {
+    const el = A.$('toast');
+    if (!el) return;
+    el.className = 'toast' + (t.cls ? ' ' + t.cls : '');
+    A.setHTML(el, ic(t.icon) + '<span>' + rich(t.text) + '</span>');
+    el.hidden = false;
+    stage.toastOn = true;
+    stage.toastUntil = A.now() + (t.long ? 6000 : 3000);
+  }
+
+  // A reveal (chests) may hold the toasts back while it is open.
+  const revealOpen = () => !!(root.CMReveal && typeof root.CMReveal.open === 'function' && root.CMReveal.open());
+
+  function stepToasts(t) {
+    if (stage.toastOn && t >= stage.toastUntil) {
+      stage.toastOn = false;
+      A.$('toast').hidden = true;
+    }
+    if (!stage.toastOn && !stage.anim && !revealOpen() && A.toasts.length) showToast(A.toasts.shift());
+  }
+
+  function stepBattle(t) {
+    if (!stage.anim && A.anims.length) {
+      stage.anim = A.anims.shift();
+      stage.animStart = t;
+      stage.animToasted = false;
+    }
+    if (!stage.anim) return;
+    const b = battleAt(stage.animStart, t);
+    if (b.over) {
+      stage.anim = null;
+      return;
+    }
+    if (b.damage && !stage.animToasted) {
+      stage.animToasted = true;
+      showToast(stage.anim);
+    }
+  }
+
+  // One step of the stage; with a scene, also one picture.
+  function draw() {
+    const t = A.now();
+    stage.frame += 1;
+    stepBattle(t);
+    if (views.paint) {
+      const b = stage.anim ? battleAt(stage.animStart, t) : null;
+      const buildings = b && !b.damage ? stage.anim.before : null;
+      const img = views.paint(stage.frame, stage.sceneAnim(), buildings);
+      if (img) {
+        offscreen().getContext('2d').putImageData(img, 0, 0);
+        stage.painted = true;
+        blit();
+      }
+    }
+    stepToasts(t);
+  }
+
+  function clear() {
+    stage.anim = null;
+    stage.toastOn = false;
+    const el = A.$('toast');
+    if (el) el.hidden = true;
+  }
+
+  if (!need) {
+    views.draw = draw;
+    views.fitScene = fitScene;
+    views.reset.push(clear);
+    A.stage = stage;
+    A.blit = blit;
+    A.showToast = showToast;
+    const box = A.$('scene');
+    if (box && root.ResizeObserver) new root.ResizeObserver(fitScene).observe(box);
+    root.addEventListener('resize', fitScene);
+    fitScene();
+  }
+  return stage;
+});

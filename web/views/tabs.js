@@ -1,0 +1,113 @@
+// The tab bar of the side column, the "coming" notes of panels not built yet,
+// and the introduction card.
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
+  'use strict';
+
+  const A = root.CMApp || need('../app.js');
+  const { esc, ic, $, views } = A;
+
+  // id, label, tooltip, and the note shown until the panel exists.
+  const TABS = [
+    ['castle', 'Castle', 'Castle', ''],
+    ['hero', 'Hero', 'Champion: gear from waves and chests', 'The Champion and the gear of waves and chests are coming.'],
+    ['map', 'Scouting', 'Scouting: move the mouse to explore the land around your castle', ''],
+    ['exp', 'Expedition', 'Expedition: dungeons and raids with your company', 'Expeditions with your company are coming.'],
+    ['relics', 'Collection', 'Collection: decorations for your castle, relics', 'Decorations, relics and the merchant are coming.'],
+    ['ach', 'Trophies', 'Achievements', 'The trophy cabinet is coming.'],
+    ['ranks', 'Ranks', 'Leaderboard', 'The leaderboard is coming.'],
+    ['settings', 'More', 'Settings', 'Settings are coming.'],
+  ];
+  const TAB_IDS = TABS.map((t) => t[0]);
+
+  const tabsHTML = () =>
+    TABS.map(
+      ([id, label, tip]) =>
+        '<button type="button" role="tab" data-tab="' + id + '" title="' + esc(tip) + '" aria-selected="false">' +
+        esc(label) + '</button>'
+    ).join('');
+
+  // The More panel always offers the introduction again and a reset.
+  const TOOLS = '<div class="tools"><button type="button" data-howto>How to play</button>' +
+    '<button type="button" data-reset class="danger">Reset game</button></div>';
+
+  const comingHTML = (id) => {
+    const note = TABS.find((t) => t[0] === id)[3];
+    return '<p class="coming">' + esc(note) + '</p>' + (id === 'settings' ? TOOLS : '');
+  };
+
+  // A stored tab of an older version that has no button opens the Castle.
+  const knownTab = (tab) => (TAB_IDS.includes(tab) ? tab : 'castle');
+
+  function showTab(tab) {
+    const id = knownTab(tab);
+    A.ui().tab = id;
+    for (const b of document.querySelectorAll('#tabs [data-tab]')) {
+      const on = b.dataset.tab === id;
+      b.classList.toggle('on', on);
+      b.setAttribute('aria-selected', String(on));
+    }
+    for (const t of TAB_IDS) {
+      const p = $(t);
+      if (p) p.hidden = t !== id;
+    }
+    if (id === 'ranks' && views.board) views.board();
+    if (id === 'exp' && views.panels.exp) views.panels.exp();
+    if (views.panels.hints) views.panels.hints();
+  }
+
+  // The introduction: what turns into what, in icon pairs.
+  const INTRO_ROWS = [
+    [['key', 'gold', 'Type'], ['click', 'gold', 'Click'], ['scout', 'map', 'Move mouse']],
+    [['enemy', 'troops', 'Waves come, you train the troops'], ['key', 'repair', 'Typing repairs'],
+      ['click', 'chest', 'Click chests open'], ['hero', 'g-helm', 'Gear up your champion']],
+  ];
+
+  const introHTML = () =>
+    '<div class="card" role="dialog" aria-labelledby="introHead"><h1 id="introHead">Clackmoor</h1>' +
+    INTRO_ROWS.map(
+      (row) => '<div class="pairs">' +
+        row.map(([a, b, cap]) => '<div class="pair">' + ic(a) + '<span class="to">→</span>' + ic(b) +
+          '<span class="cap">' + esc(cap) + '</span></div>').join('') + '</div>'
+    ).join('') +
+    '<p>Breaks cost nothing. Only counts are kept, never which key.</p>' +
+    '<button type="button" data-start class="primary">Start</button></div>';
+
+  function intro(show) {
+    const el = $('intro');
+    if (!el) return;
+    if (show) A.setHTML(el, introHTML());
+    el.hidden = !show;
+  }
+
+  // Called with every pull in the big window.
+  function introIfNew() {
+    const el = $('intro');
+    if (!A.ui().intro && el && el.hidden) intro(true);
+  }
+
+  function startTabs() {
+    A.setHTML($('tabs'), tabsHTML());
+    for (const id of TAB_IDS) {
+      const p = $(id);
+      if (p && !views.panels[id] && !p.children.length) A.setHTML(p, comingHTML(id));
+    }
+  }
+
+  if (!need) {
+    views.showTab = (tab) => {
+      startTabs();
+      showTab(tab);
+    };
+    views.intro = introIfNew;
+    A.showTab = showTab;
+    A.intro = intro;
+  }
+  return { TABS, knownTab, tabsHTML, comingHTML, introHTML, showTab, intro };
+});

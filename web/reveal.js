@@ -2,11 +2,17 @@
 // in, is knocked open, bursts, deals its loot as cards and sends the loot
 // flying into the display. It shows only what the rules already credited.
 // The pure parts (timings, cards, cracks, sprites) also load under node.
-(function (root) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})('CMReveal', function (root, need) {
   'use strict';
 
-  const inNode = typeof module === 'object' && module && module.exports;
-  const art = () => root.FortressArt || (inNode ? require('./assets/js/art/chests.js') : {});
+  const art = () => root.FortressArt || need('./assets/js/art/chests.js');
 
   // Chest rarities: title, stage colour, glow, clicks to open, sparks, ray strength.
   const RAR = [
@@ -38,7 +44,7 @@
   const clamp01 = (x) => Math.max(0, Math.min(1, x));
 
   // Clicks a batch of `count` chests of best rarity r takes to open.
-  function need(r, count, calm) {
+  function clicksNeeded(r, count, calm) {
     const n = RAR[rarityOf(r)].clicks + Math.min(10, Math.max(0, (count || 1) - 1));
     return calm ? Math.ceil(n / 3) : n;
   }
@@ -221,11 +227,8 @@
     return spriteCache.get(key);
   }
 
-  const pure = { RAR, WORDS, T, need, order, schedule, card, cracks, sprites };
-  if (inNode) {
-    module.exports = pure;
-    return;
-  }
+  const pure = { RAR, WORDS, T, need: clicksNeeded, order, schedule, card, cracks, sprites };
+  if (need) return pure;
 
   // --- The stage in the page -------------------------------------------------
 
@@ -369,7 +372,7 @@
       gift: !!(res && res.why === 'winter'),
       more: Math.max(0, Number(o.more) || 0),
       audio: o.sound ? audio() : null,
-      phase: 'drop', t0: t, hits: 0, need: need(r, count, calm),
+      phase: 'drop', t0: t, hits: 0, need: clicksNeeded(r, count, calm),
       paths: cracks(Math.floor(Math.random() * 0x7fffffff), r),
       particles: [], shake: 0, flash: 0, squashAt: -1e9, lastMove: t,
       burstAt: 0, lid: null, plan: null, cards: [], doneAt: 0, leave: null, sized: false,
@@ -939,7 +942,7 @@
     }
   }
 
-  root.CMReveal = Object.assign(pure, {
+  return Object.assign(pure, {
     play,
     skip,
     get open() {
@@ -959,4 +962,4 @@
       };
     },
   });
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+});

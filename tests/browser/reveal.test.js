@@ -49,7 +49,7 @@ function play(page, res, opts = {}) {
     ([res, opts]) => {
       window.__landed = [];
       window.__done = [];
-      const targets = { gold: document.getElementById('hud') };
+      const targets = { gold: document.getElementById('pGold') };
       CMReveal.play(res, {
         more: opts.more || 0,
         ic: CMApp.ic,
@@ -207,8 +207,9 @@ test('the animation loop stops while nothing moves', async () => {
   assert.equal(waiting.looping, false, 'a chest waiting for its first click is still');
   await knock(page, 3);
   assert.equal((await peek(page)).looping, true, 'a hit moves it again');
-  await page.clock.runFor(3000);
+  await page.clock.runFor(6000);
   const rested = await peek(page);
+  assert.equal(rested.looping, false, 'still again once the knocked-off bits have fallen');
   await page.clock.runFor(2000);
   assert.equal((await peek(page)).frames, rested.frames, 'no frames while waiting for the next click');
   await knock(page, 9);

@@ -1,6 +1,13 @@
 // Chest colours and the small chest bitmap, shared by the scene's chest pile,
 // the page's chest icons and the chest reveal.
-(function (root) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
 
   // Per chest rarity (wooden, iron, golden, royal): body, body dark, fittings, lock.
@@ -26,6 +33,7 @@
   const CHEST_OUTLINE = [34, 28, 40];
 
   const part = { CHEST, GIFT, CHEST_PX, CHEST_OUTLINE };
-  if (typeof module === 'object' && module && module.exports) module.exports = part;
-  else root.FortressArt = Object.assign(root.FortressArt || {}, part);
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+  // The scene core publishes these with its own constants.
+  if (!need) root.FortressArt = Object.assign(root.FortressArt || {}, part);
+  return part;
+});

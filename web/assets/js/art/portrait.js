@@ -1,7 +1,14 @@
 // The Champion's portrait: a 32 × 44 standing figure, lit from the left,
 // wearing what is equipped. A pure function from the worn items to RGBA pixels;
 // the Hero panel paints it into a small canvas and enlarges it without smoothing.
-(function (root) {
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
   'use strict';
 
   const W = 32;
@@ -419,10 +426,7 @@
   }
 
   const part = { portrait, PORTRAIT_W: W, PORTRAIT_H: H };
-  if (typeof module === 'object' && module && module.exports) module.exports = part;
-  else {
-    // The scene core owns the portrait; before it loads the part stands alone.
-    root.FortressArt = root.FortressArt || {};
-    root.FortressArt.portrait = portrait;
-  }
-})(typeof globalThis !== 'undefined' ? globalThis : this);
+  // The scene core offers the portrait among its operations.
+  if (!need) root.FortressArt = Object.assign(root.FortressArt || {}, part);
+  return part;
+});

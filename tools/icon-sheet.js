@@ -109,4 +109,4 @@ if (require.main === module) {
   }
 }
 
-module.exports = { encodePng, renderSheet };
+module.exports = { encodePng, renderSheet, crc32 };

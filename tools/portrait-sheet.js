@@ -5,7 +5,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { portrait } = require('../web/assets/js/art/portrait.js');
+const { portrait } = require('../web/assets/js/fortress-art.js');
 const { encodePng } = require('./icon-sheet.js');
 
 const SLOTS = ['weapon', 'helm', 'armor', 'shield', 'boots', 'amulet'];

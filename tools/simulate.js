@@ -6,6 +6,8 @@
 
 const path = require('path');
 const Fortress = require(path.join(__dirname, '..', 'web', 'assets', 'js', 'fortress.js'));
+const FortressExp = require(path.join(__dirname, '..', 'web', 'assets', 'js', 'expedition.js'));
+const { newExpStats, tickRun, tendCompany, expLines } = require('./simulate-expeditions.js');
 
 const MINUTE_MS = 60000;
 const DAY_MS = 86400000;
@@ -229,7 +231,7 @@ function newStats() {
     earned: {}, opened: [0, 0, 0, 0], bought: 0, traded: [0, 0, 0, 0], relicWhy: {}, bandits: [0, 0],
     forged: [], reforged: 0, tasks: 0, weekChests: 0, winters: [], errors: 0,
     income: { loot: 0, chests: 0, tasks: 0, map: 0, scrap: 0 }, stolen: 0, leftAtKeep: 0,
-    spent: { tiers: 0, buildings: 0, troops: 0, merchant: 0, gear: 0 },
+    spent: { tiers: 0, buildings: 0, troops: 0, merchant: 0, gear: 0 }, exp: newExpStats(),
   };
 }
 
@@ -285,6 +287,9 @@ function tally(st, ev, ctx) {
 // ---------------------------------------------------------------------------
 // The careful player
 // ---------------------------------------------------------------------------
+
+// The player looks after the company every so many active minutes.
+const COMPANY_EVERY = 15;
 
 const LEVELLED = Object.keys(Fortress.CFG.buildings).filter((id) => !Fortress.CFG.buildings[id].once);
 const ONCE = Object.keys(Fortress.CFG.buildings).filter((id) => Fortress.CFG.buildings[id].once);
@@ -478,6 +483,7 @@ function playBlock(sim, block) {
   const perTick = o.tick / MINUTE_MS;
   const minuteTicks = MINUTE_MS / o.tick;
   const policyTicks = o.policyEvery * minuteTicks;
+  const companyTicks = COMPANY_EVERY * minuteTicks;
   let lastAct = -Infinity;
   let tick = 0;
   for (let t = from + o.tick; t <= to + IDLE_TAIL_MS; t += o.tick, tick++) {
@@ -492,12 +498,17 @@ function playBlock(sim, block) {
       inp.keys = inp.clicks = inp.meters = 0;
     }
     if (t - lastAct > IDLE_TAIL_MS) break;
+    const eff = s.totals.eff;
     const ev = Fortress.input(s, inp, t);
     if (ev.length) tally(st, ev, ctx);
+    if (s.exp.run) tickRun(sim, t, s.totals.eff - eff);
     if (st.day.rested === null) st.day.rested = s.rested;
     if (active && tick % policyTicks === policyTicks - 1) play(s, t, st, ctx, o);
+    if (active && tick % companyTicks === 0) tendCompany(sim, t, sim.dayEnd);
   }
-  play(s, Math.min(to + IDLE_TAIL_MS, s.lastInput), st, ctx, o);
+  const end = Math.min(to + IDLE_TAIL_MS, s.lastInput);
+  play(s, end, st, ctx, o);
+  tendCompany(sim, end, sim.dayEnd);
 }
 
 function simulateDay(sim, date) {
@@ -505,6 +516,7 @@ function simulateDay(sim, date) {
   const weekday = new Date(date.y, date.m, date.d).getDay();
   const resting = !o.weekends && (weekday === 0 || weekday === 6);
   const blocks = dayBlocks(o, date, sim.rng);
+  sim.dayEnd = blocks.length ? blocks[blocks.length - 1][1] : 0;
   if (!resting) for (const b of blocks) playBlock(sim, b);
 }
 
@@ -589,6 +601,7 @@ function summary(sim, daysRun) {
   decoLines(s, out);
   winterLines(st, out);
   out(`  tasks done: ${st.tasks}`);
+  expLines(sim, out);
   achLines(sim, out);
   out(`  score: ${Fortress.score(s)}`);
   return lines;
@@ -688,6 +701,7 @@ function checkState(sim, dayNo) {
   const back = Fortress.migrate(copy, s.lastInput);
   if (back === null) problems.push('migrate rejected the state');
   else if (JSON.stringify(back) !== text) problems.push('migrate changed the state');
+  else if (JSON.stringify(FortressExp.ensure(back)) !== JSON.stringify(s.exp)) problems.push('ensure changed the expedition record');
   if (s.gold < 0) problems.push(`negative gold ${s.gold}`);
   // A damaged Barracks shrinks the slots without sending troops away, so
   // compare with the slots of the Barracks' full level.
@@ -709,9 +723,10 @@ function addDays(date, n) {
 function newSim(o) {
   const t0 = new Date(o.start.y, o.start.m, o.start.d, 0, 0).getTime();
   const s = Fortress.create(o.seed, t0);
+  FortressExp.ensure(s);
   const sim = {
     o, s, st: newStats(), ctx: { day: 1, keep: 1 }, rng: makeRng(o.seed),
-    inp: { keys: 0, clicks: 0, meters: 0 }, mood: { keys: 1, clicks: 1, meters: 1 }, dayByKey: new Map(),
+    inp: { keys: 0, clicks: 0, meters: 0 }, mood: { keys: 1, clicks: 1, meters: 1 }, dayByKey: new Map(), dayEnd: 0,
   };
   sim.dayOfTime = (t) => sim.dayByKey.get(Fortress.dayKey(t)) || 0;
   return sim;

@@ -429,8 +429,10 @@
     typed: null, //      effective actions of each flush, for a running expedition
     chipBump: null, //   a chest was found
     reset: [], //        after a reset of the game: views drop what they hold (held loot, open cards)
-    tt: {}, //           tooltip card builders by key kind ('eq', 'bag' …; '*' for any other kind)
-    actions: {}, //      the click table: button data name → handler(value, button); true when it acted
+    tt: {}, //           tooltip card builders by key kind ('eq', 'bag' …; '*' for any other kind): (kind, id) → HTML
+    clicks: [], //       click handlers tried before the action buttons (chests): (button) → true when handled
+    sceneClick: () => false, // a click on the scene outside any button: (event) → true when handled (a chest)
+    thumb: null, //      the tier track's preview of a tier: (tier) → 140 × 105 canvas
   };
 
   // Panels in drawing order; names not listed here run after these.
@@ -466,6 +468,7 @@
     pend = { keys: 0, clicks: 0, meters: 0 };
     lastAct = -Infinity;
     repairPulse = 0;
+    CMApp.held = 0;
     hook('reset');
   }
 
@@ -541,7 +544,10 @@
     pct,
     bar,
     now,
-    ui,
+    // The page's own record of the save (open tab, introduction, …).
+    get ui() {
+      return ui();
+    },
     setHTML,
     addLog,
     toasts,
@@ -557,6 +563,9 @@
     handle,
     snapshot,
     resetGame,
+    // Gold won but still held back from the display while the chest loot
+    // animation counts it up.
+    held: 0,
     waveText,
     TILE_NAMES,
     TASK_ICONS,

@@ -12,7 +12,7 @@
 })('CMReveal', function (root, need) {
   'use strict';
 
-  const art = () => root.FortressArt || need('./assets/js/art/chests.js');
+  const art = () => root.FortressArt || need('./assets/js/fortress-art.js');
 
   // Chest rarities: title, stage colour, glow, clicks to open, sparks, ray strength.
   const RAR = [

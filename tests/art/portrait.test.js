@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const zlib = require('node:zlib');
-const { portrait } = require('../../web/assets/js/art/portrait.js');
+const { portrait } = require('../../web/assets/js/fortress-art.js');
 
 const SLOTS = ['weapon', 'helm', 'armor', 'shield', 'boots', 'amulet'];
 const all = (r) => Object.fromEntries(SLOTS.map((slot) => [slot, { r }]));

@@ -3,36 +3,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const F = require('../../web/assets/js/fortress.js');
-const { serve } = require('./serve.js');
-const { launch } = require('./browser.js');
-const { hostDouble } = require('./host-double.js');
+const { START, envelope, pages } = require('./page.js');
 
-const START = new Date(2026, 2, 10, 9, 0).getTime();
-let server;
-let base;
-let browser;
-
-test.before(async () => {
-  ({ server, base } = await serve());
-  browser = await launch();
-});
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-});
-
-async function open(config = {}) {
-  const page = await browser.newPage();
-  await page.clock.install({ time: START });
-  await page.addInitScript(hostDouble(config));
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(base + '/app.html');
-  await page.clock.runFor(50);
-  page.errors = errors;
-  return page;
-}
+const open = pages(test);
 
 // Counts calls of the castle rules' input from now on.
 const countInputs = (page) =>
@@ -48,10 +21,6 @@ const countInputs = (page) =>
 const calls = (page) => page.evaluate(() => window.__host.calls);
 const pushPull = (page, r) => page.evaluate((x) => window.__host.pulls.push(x), r);
 const bodyClasses = (page) => page.evaluate(() => [...document.body.classList].sort().join(' '));
-
-function envelope(state, log = [], extra = {}) {
-  return JSON.stringify({ state, log, extra });
-}
 
 test('start tells the host "script" before loading and "shown" after the first display', async () => {
   const page = await open();

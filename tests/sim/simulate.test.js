@@ -47,7 +47,8 @@ test('a short run prints the header, one line per day with every column, and the
   }
   const rest = lines.slice(5).join('\n');
   for (const part of ['Summary: seed 3', 'days to each tier', 'waves:', 'chests:', 'Champion:', 'relics:', 'map:',
-    'decorations:', 'Midwinter from day 3', 'achievements:', 'score:']) {
+    'decorations:', 'Midwinter from day 3', 'expeditions: runs won/lost', 'company: ', 'land freed: ', 'achievements:',
+    'score:']) {
     assert.ok(rest.includes(part), `summary has ${part}`);
   }
   assert.match(r.err, /simulated 4 days in/, 'the run time goes to stderr, not into the table');

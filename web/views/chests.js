@@ -364,7 +364,14 @@
   });
   if (Array.isArray(views.clicks)) views.clicks.push(chestClick);
   views.sceneClick = sceneClick;
-  Object.defineProperty(A, 'held', { get: () => hold.gold, configurable: true });
+  // The display shows the state's gold less what is held here.
+  Object.defineProperty(A, 'held', {
+    get: () => hold.gold,
+    set: (v) => {
+      hold.gold = Math.max(0, Number(v) || 0);
+    },
+    configurable: true,
+  });
   const scene = A.$('sceneCanvas');
   if (scene) {
     scene.addEventListener('pointermove', (e) => {

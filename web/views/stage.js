@@ -28,7 +28,7 @@
     const f = Math.min(w / W, h / H);
     const cw = Math.max(1, Math.round(W * f * d));
     const ch = Math.max(1, Math.round(H * f * d));
-    const snap = (x) => Math.round(x * d) / d;
+    const snap = (x) => Math.round(x * d) / d + 0;
     return { cw, ch, css: [cw / d, ch / d], left: snap((w - cw / d) / 2), top: snap((h - ch / d) / 2) };
   }
 

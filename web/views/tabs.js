@@ -47,7 +47,7 @@
 
   function showTab(tab) {
     const id = knownTab(tab);
-    A.ui().tab = id;
+    A.ui.tab = id;
     for (const b of document.querySelectorAll('#tabs [data-tab]')) {
       const on = b.dataset.tab === id;
       b.classList.toggle('on', on);
@@ -89,7 +89,7 @@
   // Called with every pull in the big window.
   function introIfNew() {
     const el = $('intro');
-    if (!A.ui().intro && el && el.hidden) intro(true);
+    if (!A.ui.intro && el && el.hidden) intro(true);
   }
 
   function startTabs() {

@@ -32,8 +32,6 @@
   ];
   const CHEST_OUTLINE = [34, 28, 40];
 
-  const part = { CHEST, GIFT, CHEST_PX, CHEST_OUTLINE };
-  // The scene core publishes these with its own constants.
-  if (!need) root.FortressArt = Object.assign(root.FortressArt || {}, part);
-  return part;
+  const FA = root.FortressArt || need('../fortress-art.js');
+  Object.assign(FA, { CHEST, GIFT, CHEST_PX, CHEST_OUTLINE });
 });

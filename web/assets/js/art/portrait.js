@@ -425,8 +425,6 @@
     return { w: W, h: H, data: bytes(pic, glow) };
   }
 
-  const part = { portrait, PORTRAIT_W: W, PORTRAIT_H: H };
-  // The scene core offers the portrait among its operations.
-  if (!need) root.FortressArt = Object.assign(root.FortressArt || {}, part);
-  return part;
+  const FA = root.FortressArt || need('../fortress-art.js');
+  Object.assign(FA, { portrait, PORTRAIT_W: W, PORTRAIT_H: H });
 });

@@ -1,0 +1,39 @@
+// One page of the game in headless Chromium against the stand-in host, on a
+// fake clock; shared by the browser tests.
+'use strict';
+const { serve } = require('./serve.js');
+const { launch } = require('./browser.js');
+const { hostDouble } = require('./host-double.js');
+
+const START = new Date(2026, 2, 10, 9, 0).getTime();
+
+const envelope = (state, log = [], extra = {}) => JSON.stringify({ state, log, extra });
+
+// Starts the server and the browser before the file's tests and stops them
+// after; `open(config, options)` gives a fresh page with `errors` collected.
+function pages(test) {
+  let server;
+  let base;
+  let browser;
+  test.before(async () => {
+    ({ server, base } = await serve());
+    browser = await launch();
+  });
+  test.after(async () => {
+    await browser.close();
+    server.close();
+  });
+  return async function open(config = {}, options = {}) {
+    const page = await browser.newPage(options);
+    await page.clock.install({ time: START });
+    await page.addInitScript(hostDouble(config));
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e));
+    await page.goto(base + '/app.html');
+    await page.clock.runFor(50);
+    page.errors = errors;
+    return page;
+  };
+}
+
+module.exports = { START, envelope, pages };

@@ -1,0 +1,69 @@
+// The scene in headless Chromium: the same bytes as in node, and a picture on the stage.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const Art = require('../../web/assets/js/fortress-art.js');
+const { crc32 } = require('../../tools/icon-sheet.js');
+const { serve } = require('./serve.js');
+const { launch } = require('./browser.js');
+const { hostDouble } = require('./host-double.js');
+
+const START = new Date(2026, 2, 10, 9, 0).getTime();
+const VIEWS = [
+  { tier: 0, phase: 'day', frame: 5 },
+  { tier: 3, phase: 'dusk', relics: ['gold', 'all'], stock: 3, buildings: { wall: { lvl: 5, cond: 2 } }, frame: 9 },
+  { tier: 6, phase: 'night', winter: true, build: true, frame: 40 },
+  { tier: 7, phase: 'day', thumb: true },
+];
+let server;
+let base;
+let browser;
+
+test.before(async () => {
+  ({ server, base } = await serve());
+  browser = await launch();
+});
+
+test.after(async () => {
+  await browser.close();
+  server.close();
+});
+
+async function open() {
+  const page = await browser.newPage();
+  await page.clock.install({ time: START });
+  await page.addInitScript(hostDouble({}));
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  await page.goto(base + '/app.html');
+  await page.clock.runFor(50);
+  page.errors = errors;
+  return page;
+}
+
+test('the same view and frame give the same bytes in Chromium as in node', async () => {
+  const page = await open();
+  const inPage = await page.evaluate((views) => views.map((v) => Array.from(FortressArt.render(v).data)), VIEWS);
+  VIEWS.forEach((v, i) => {
+    Art.clearCache();
+    assert.equal(crc32(Buffer.from(inPage[i])), crc32(Buffer.from(Art.render(v).data)), JSON.stringify(v));
+  });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the stage paints the scene and keeps its chest click boxes', async () => {
+  const page = await open();
+  await page.clock.runFor(1000);
+  const seen = await page.evaluate(() => {
+    const c = document.getElementById('sceneCanvas');
+    const off = CMApp.stage && CMApp.stage.off;
+    const px = off ? Array.from(off.getContext('2d').getImageData(96, 60, 1, 1).data) : null;
+    return { painted: !!(CMApp.stage && CMApp.stage.painted), px, w: c.width, h: c.height, hits: Array.isArray(CMApp.sceneHits) };
+  });
+  assert.ok(seen.painted, 'a picture reached the stage');
+  assert.equal(seen.px[3], 255);
+  assert.ok(seen.hits, 'chest click boxes kept');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

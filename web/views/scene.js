@@ -1,0 +1,149 @@
+// The castle scene in the page: the view record built from the game state,
+// the picture painted for the stage ten times a second, and the small tier
+// previews of the track. The record is a copy: the scene never holds the
+// state's own records.
+(function (name, make) {
+  // Shared start of every page script that node can require too: in node the
+  // script's object is the module's export, in the page it becomes a global.
+  const node = typeof module === 'object' && module && module.exports;
+  const api = make(globalThis, node && typeof require === 'function' ? require : null);
+  if (node) module.exports = api;
+  else if (name) globalThis[name] = api;
+})(null, function (root, need) {
+  'use strict';
+
+  const F = root.Fortress || need('../assets/js/fortress.js');
+  const Art = root.FortressArt || need('../assets/js/fortress-art.js');
+  const { CFG } = F;
+
+  const LAT = 51;
+  const GEAR_SHOWN = ['armor', 'helm', 'weapon', 'shield'];
+  const LAST_TIER = CFG.tiers.length - 1;
+
+  // The sky follows the local clock: the time zone's offset read once, in degrees east.
+  const localLon = () => -new Date().getTimezoneOffset() / 4;
+
+  const RELIC_FX = new Map(F.RELICS.map((r) => [r.id, Object.keys(r.fx || {})]));
+  function relicKey(id) {
+    const fx = RELIC_FX.get(id) || [];
+    return fx.length === 1 ? fx[0] : 'all';
+  }
+
+  function buildingsOf(src) {
+    const out = {};
+    for (const id of Object.keys(src || {})) {
+      const b = src[id] || {};
+      out[id] = { lvl: Number(b.lvl) || 0, cond: Number(b.cond) || 0 };
+    }
+    return out;
+  }
+
+  function stockOf(s) {
+    if (s.build || s.tier >= LAST_TIER) return 0;
+    const cost = F.sectionCost(s);
+    return cost > 0 ? Math.max(0, Math.min(4, Math.floor((4 * s.gold) / cost))) : 0;
+  }
+
+  function siteOf(s) {
+    if (!s.site) return null;
+    const t = CFG.tiers[s.site.tier];
+    return { laid: s.site.laid, of: (t && t.sections) || 1 };
+  }
+
+  function approachOf(s) {
+    const p = F.preview(s);
+    if (p.armistice || p.left === null || !(p.every > 0)) return null;
+    return { p: 1 - p.left / p.every, boss: !!p.boss, frost: !!(p.boss && p.frost) };
+  }
+
+  function heroOf(s) {
+    if (!s.hero || F.heroAway(s)) return null;
+    const eq = s.hero.eq || {};
+    const out = { legend: false };
+    for (const slot of GEAR_SHOWN) out[slot] = eq[slot] ? eq[slot].r : -1;
+    out.legend = Object.values(eq).some((it) => !!(it && it.leg));
+    return out;
+  }
+
+  // The scene's view record for state s at time `now`. o: { frame, lon,
+  // anim (a battle or repair record, or null), buildings (the pre-battle copy, or null) }.
+  function viewRecord(s, now, o) {
+    o = o || {};
+    const lon = o.lon === undefined ? 10 : o.lon;
+    const queue = (s.chest && s.chest.queue) || [];
+    return {
+      tier: s.tier,
+      build: !!s.build,
+      site: siteOf(s),
+      stock: stockOf(s),
+      relics: (s.relics || []).map(relicKey),
+      buildings: buildingsOf(o.buildings || s.buildings),
+      flow: s.keyRate >= CFG.flowRate,
+      winter: !!F.season(now),
+      sets: F.setsDone(s).slice(),
+      deco: Object.assign({}, s.deco),
+      phase: F.skyPhase(now, LAT, lon),
+      frame: o.frame || 0,
+      troops: F.troopCount(s),
+      units: Object.assign({}, s.troops),
+      approach: approachOf(s),
+      anim: o.anim ? Object.assign({}, o.anim) : null,
+      hero: heroOf(s),
+      chests: queue.map((c) => (c.why === 'winter' ? { r: c.r, gift: true } : c.r)),
+      blood: s.blood || 0,
+      fallen: (s.totals && s.totals.fallen) || 0,
+    };
+  }
+
+  // The preview of a tier for the track: by day, nothing moving, the leveled
+  // buildings at four fifths of the tier's cap and the one-off ones from their tier.
+  function trackView(tier) {
+    const cap = CFG.tiers[tier].cap;
+    const buildings = {};
+    for (const [id, b] of Object.entries(CFG.buildings)) {
+      const lvl = b.once ? (tier >= b.tier ? 1 : 0) : Math.max(1, Math.round(0.8 * cap));
+      buildings[id] = { lvl, cond: 0 };
+    }
+    return { tier, build: false, troops: 0, frame: 0, phase: 'day', anim: null, thumb: true, buildings };
+  }
+
+  // The THUMB cut-out of a tier's preview, as 140 × 105 RGBA pixels.
+  function thumbPixels(tier) {
+    const pic = Art.render(trackView(tier));
+    const T = Art.THUMB;
+    const out = new Uint8ClampedArray(T.w * T.h * 4);
+    for (let y = 0; y < T.h; y++) {
+      const from = ((T.y + y) * pic.w + T.x) * 4;
+      out.set(pic.data.subarray(from, from + T.w * 4), y * T.w * 4);
+    }
+    return out;
+  }
+
+  const scene = { viewRecord, trackView, thumbPixels, relicKey, localLon };
+
+  if (!need && root.CMApp) {
+    const A = root.CMApp;
+    const lon = localLon();
+    let img = null;
+    const damaged = (s) => Object.values(s.buildings || {}).some((b) => b && b.cond > 0);
+    A.views.paint = (frame, anim, buildings) => {
+      const s = A.s;
+      if (!s) return null;
+      if (!anim && A.repairPulse > 0 && damaged(s)) anim = { type: 'repair', t: 0 };
+      if (!img) img = new ImageData(Art.W, Art.H);
+      const rec = viewRecord(s, A.now(), { frame, lon, anim, buildings });
+      A.sceneHits = Art.render(rec, img.data).chests;
+      return img;
+    };
+    // The track's tier previews: the cut-out of each tier's thumbnail render.
+    A.views.thumb = (tier) => {
+      const c = root.document.createElement('canvas');
+      c.width = Art.THUMB.w;
+      c.height = Art.THUMB.h;
+      c.getContext('2d').putImageData(new ImageData(thumbPixels(tier), Art.THUMB.w, Art.THUMB.h), 0, 0);
+      return c;
+    };
+    A.scene = scene;
+  }
+  return scene;
+});

@@ -161,7 +161,8 @@
         });
         return c.toDataURL();
       };
-      rules.push('.ic.ch-' + r + '{background-image:url(' + url([12, 12], 1, 3) + ')}');
+      // `ic('ch-' + r)` gives the icon set's class name; `.ic.ch-<r>` stays for plain markup.
+      rules.push('.ic.ch-' + r + ',.ic-ch-' + r + '{background-image:url(' + url([12, 12], 1, 3) + ')}');
       rules.push('.chx-' + r + '{background-image:url(' + url([9, 7], 0, 0) + ')}');
     }
     const style = doc.createElement('style');

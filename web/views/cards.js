@@ -85,7 +85,8 @@
     html += line('power', ic('power') + '<b>' + fmt(p) + '</b> power');
     if (o.compare !== undefined) {
       const d = p - shown(s, o.compare);
-      if (Math.round(d) !== 0) html += line(d > 0 ? 'delta up' : 'delta down', (d > 0 ? '▲ +' : '▼ −') + fmt(Math.abs(d)) + ' vs. worn');
+      const size = Math.round(Math.abs(d));
+      if (size !== 0) html += line(d > 0 ? 'delta up' : 'delta down', (d > 0 ? '▲ +' : '▼ −') + fmt(size) + ' vs. worn');
     }
     if (F.gearCapped(s, it)) {
       html += line('cap', '⌂ held back by your castle · ' + fmt(F.gearPower(it) * k) + ' at ' + esc(A.tierName(liftTier(it.r))));

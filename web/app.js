@@ -71,6 +71,8 @@
   const pct = (x) => Math.round(100 * x) + '%';
 
   const esc = I.esc;
+  // An attribute with its escaped value, led by a space: attr('title', t).
+  const attr = (name, value) => ' ' + name + '="' + esc(value) + '"';
   const has = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
   const ic = (name, title) => I.tag(name, title);
 
@@ -540,6 +542,7 @@
     $,
     ic,
     esc,
+    attr,
     fmt,
     pct,
     bar,

@@ -59,11 +59,17 @@ test('the stage paints the scene and keeps its chest click boxes', async () => {
     const c = document.getElementById('sceneCanvas');
     const off = CMApp.stage && CMApp.stage.off;
     const px = off ? Array.from(off.getContext('2d').getImageData(96, 60, 1, 1).data) : null;
-    return { painted: !!(CMApp.stage && CMApp.stage.painted), px, w: c.width, h: c.height, hits: Array.isArray(CMApp.sceneHits) };
+    CMApp.views.paint(5000, null, null);
+    const again = CMApp.views.paint(5000, null, null);
+    return {
+      painted: !!(CMApp.stage && CMApp.stage.painted), px, w: c.width, h: c.height, hits: Array.isArray(CMApp.sceneHits),
+      repeat: again,
+    };
   });
   assert.ok(seen.painted, 'a picture reached the stage');
   assert.equal(seen.px[3], 255);
   assert.ok(seen.hits, 'chest click boxes kept');
+  assert.equal(seen.repeat, null, 'an unchanged picture is not handed on again');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

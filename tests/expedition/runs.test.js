@@ -213,3 +213,13 @@ test('spells learnt and levels gained on a run are reported', () => {
   assert.deepEqual(done.spells.map((x) => x.spell).sort(), ['Frost Nova', 'Renew', 'Shield Wall', 'Volley']);
   assert.equal(json(s.exp.last.spells), json(done.spells));
 });
+
+test('turning back after a fight already lost is that loss, with its casualties', () => {
+  const s = company();
+  assert.ok(X.start(s, 'bonegate', ['hero', ...s.exp.roster.map((m) => m.id)], T0));
+  const done = X.abort(s, T0 + 10 * HOUR);
+  assert.equal(done.won, false);
+  assert.ok(done.encs.length >= 1 && !done.encs[done.encs.length - 1].won);
+  assert.ok(done.loss, 'a real loss rolls casualties');
+  assert.ok(!s.exp.last.log.includes('The party turns back.'));
+});

@@ -198,3 +198,17 @@ test('experience of a won encounter by type, place and difficulty; a higher leve
     assert.equal(run.xp[m.id].xp, gained, `${id} #${at} heroic ${heroic} lv ${lv}`);
   }
 });
+
+test('estimate: the product of the chances; a second roll gives the worst fight two tries; focus adds 3 levels', () => {
+  const s = company();
+  const list = s.exp.roster.map((m) => gearUp(s, m, 6, 6).id);
+  const plain = X.estimate(s, 'chapel', list, 0);
+  close(plain.all, plain.per.reduce((a, c) => a * c, 1));
+  const d = Math.log(1 / plain.per[0] - 1) / -1.2; // back from the curve to the level difference
+  close(X.estimate(s, 'chapel', list, 1).per[0], X.chance(d + 3));
+  s.exp.roster[1].lv = 14; // the priest learns Resurrection
+  const rolled = X.estimate(s, 'chapel', list, 0);
+  const worst = Math.min(...rolled.per);
+  close(rolled.all, (rolled.per.reduce((a, c) => a * c, 1) / worst) * (1 - (1 - worst) ** 2));
+  assert.equal(X.estimate(s, 'moon', list), null);
+});

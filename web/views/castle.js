@@ -11,7 +11,7 @@
   'use strict';
 
   const A = root.CMApp || need('../app.js');
-  const { F, esc, ic, fmt, pct, bar, tierName } = A;
+  const { F, esc, attr, ic, fmt, pct, bar, tierName } = A;
   const CFG = F.CFG;
   const LAST = CFG.tiers.length - 1;
 
@@ -30,7 +30,6 @@
     chapel: [() => '→' + ic('paladin'), () => 'unlocks Paladins'],
   };
 
-  const attr = (k, v) => ' ' + k + '="' + esc(v) + '"';
   const dis = (on) => (on ? '' : ' disabled');
   const sum = (o) => Object.values(o || {}).reduce((a, b) => a + b, 0);
   const wounded = (s) => s.wounded.reduce((n, g) => n + sum(g.troops), 0);

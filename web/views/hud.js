@@ -11,7 +11,7 @@
   'use strict';
 
   const A = root.CMApp || need('../app.js');
-  const { F, esc, ic, fmt, pct, bar, tierName } = A;
+  const { F, esc, attr, ic, fmt, pct, bar, tierName } = A;
   const CFG = F.CFG;
 
   // Daily tasks: text with <n>, and the tab and hint the button leads to.
@@ -27,7 +27,6 @@
   };
   const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
-  const attr = (k, v) => ' ' + k + '="' + esc(v) + '"';
   const unitName = (id) => (CFG.units.find((u) => u.id === id) || { name: id }).name;
   const buildingName = (id) => (CFG.buildings[id] || { name: id }).name;
 

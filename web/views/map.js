@@ -11,7 +11,7 @@
   'use strict';
 
   const A = root.CMApp || need('../app.js');
-  const { F, esc, ic, TILE_NAMES } = A;
+  const { F, esc, attr, ic, TILE_NAMES } = A;
 
   const SIZE = 8;
   const TILES = SIZE * SIZE;
@@ -44,7 +44,6 @@
     return out.slice(0, TILES);
   })();
 
-  const attr = (k, v) => ' ' + k + '="' + esc(v) + '"';
 
   function gridHTML(s) {
     const m = s.map;

@@ -119,13 +119,23 @@
     return out;
   }
 
+  function samePixels(a, b) {
+    const x = new Uint32Array(a.buffer, a.byteOffset, a.length >> 2);
+    const y = new Uint32Array(b.buffer, b.byteOffset, b.length >> 2);
+    for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return false;
+    return true;
+  }
+
   const scene = { viewRecord, trackView, thumbPixels, relicKey, localLon };
 
   if (!need && root.CMApp) {
     const A = root.CMApp;
     const lon = localLon();
     let img = null;
+    let last = null;
     const damaged = (s) => Object.values(s.buildings || {}).some((b) => b && b.cond > 0);
+    // A picture equal to the last one is not handed on: most frames of a quiet
+    // castle change nothing, and copying to the screen is the costly part.
     A.views.paint = (frame, anim, buildings) => {
       const s = A.s;
       if (!s) return null;
@@ -133,6 +143,8 @@
       if (!img) img = new ImageData(Art.W, Art.H);
       const rec = viewRecord(s, A.now(), { frame, lon, anim, buildings });
       A.sceneHits = Art.render(rec, img.data).chests;
+      if (last && samePixels(last, img.data)) return null;
+      last = new Uint8ClampedArray(img.data);
       return img;
     };
     // The track's tier previews: the cut-out of each tier's thumbnail render.

@@ -666,7 +666,7 @@
 
   function tavern(s, now) {
     const ex = ensure(s);
-    if (!ex) return null;
+    if (!ex || !Number.isFinite(now)) return ex && ex.tavern;
     if (!ex.tavern || ex.tavern.day !== Fortress.dayKey(now)) makeOffers(s, now);
     return ex.tavern;
   }
@@ -886,7 +886,7 @@
   }
 
   function partyScore(s, ids, kind, type) {
-    const party = ids.map((id) => member(s, id)).filter(Boolean);
+    const party = (Array.isArray(ids) ? ids : []).map((id) => member(s, id)).filter(Boolean);
     const roles = { tank: 0, heal: 0, dps: 0 };
     if (!party.length) return { score: -99, party, notes: ['empty'], roles };
     let sum = 0;

@@ -152,3 +152,44 @@ test('a merchant chest opened in the overlay finishes and lets the next chest op
   assert.equal((await peek(page)).phase, 'drop', 'the next chest opens');
   await page.close();
 });
+
+test('the chip opens the best chest; in the overlay the chest field does', async () => {
+  const page = await open(withChests([0, 2, 1]));
+  assert.match(await page.getAttribute('#chip [data-chest]', 'title'), /^3 chests · click to open · next chest in \d+ active min$/);
+  await page.click('#chip [data-chest]');
+  assert.equal(await page.locator('#reveal .rv-title').textContent(), 'Golden chest');
+  assert.deepEqual(
+    await page.evaluate(() => CMApp.s.chest.queue.map((c) => c.r)),
+    [0, 1],
+    'the best chest was taken from the queue'
+  );
+  await page.close();
+
+  const small = await open(withChests([1, 3]), { mode: 'overlay' });
+  await small.clock.runFor(1500);
+  assert.equal(await small.locator('#ctaField').isVisible(), true);
+  assert.equal(await small.getAttribute('#ctaField .chx', 'class'), 'chx chx-3');
+  await small.click('#ctaField');
+  assert.equal(await small.locator('#reveal .rv-title').textContent(), 'Royal chest');
+  assert.deepEqual(small.errors, []);
+  await small.close();
+});
+
+test('with chest sounds on, a reveal plays through without errors', async () => {
+  const state = withChests([3]);
+  const page = await browser.newPage();
+  await page.clock.install({ time: START });
+  await page.addInitScript(hostDouble({ load: JSON.stringify({ state, log: [], extra: { ui: { tab: 'castle', intro: true, sound: true } } }) }));
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  await page.goto(base + '/app.html');
+  await page.clock.runFor(100);
+  await page.evaluate(() => CMApp.openChests(false));
+  await knockOpen(page);
+  await page.clock.runFor(8000);
+  await page.keyboard.press('Enter');
+  await page.clock.runFor(3000);
+  assert.equal((await peek(page)).phase, 'hidden');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

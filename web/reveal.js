@@ -833,7 +833,7 @@
         const dx = x - cx;
         const dy = y - cy;
         const d = Math.hypot(dx, dy);
-        let a = d < R ? Math.pow(1 - d / R, 2) * (0.75 + 0.25 * opened) : 0;
+        let a = d < R ? Math.pow(1 - d / R, 3) * (0.85 + 0.15 * opened) : 0;
         if (rays > 0 && d < reach) {
           const turn = (((Math.atan2(dy, dx) / (2 * Math.PI) + rot) % 1) + 1) % 1;
           const k = turn * 12;

@@ -67,6 +67,7 @@ async function main() {
     await page.waitForFunction(() => CMReveal.peek().phase === 'done', null, { timeout: 20000 });
   });
   console.log('a golden chest knocked open at 8 clicks/s and dealt: ' + pct(knocking));
+  console.log('one reveal picture, mean: ' + (await phase(page)).drawMs.toFixed(2) + ' ms');
 
   const resting = await share(cdp, () => sleep(10000));
   console.log('stage in its last phase, the 10 s after the cards: ' + pct(resting) + ' (looping now: ' + (await phase(page)).looping + ')');

@@ -242,6 +242,7 @@
   let frames = 0;
   let flights = [];
   let eatClick = false;
+  const drawn = { frames: 0, ms: 0 }; // pictures drawn and their time, for the benchmark
 
   const plainEsc = (t) => String(t).replace(/[&<>"']/g, (c) => '&#' + c.charCodeAt(0) + ';');
 
@@ -617,7 +618,12 @@
     frames += 1;
     const t = now();
     const moving = step(t);
-    if (st) draw(t);
+    // While the stage fades out its last picture stays; only the loot moves.
+    if (st && st.phase !== 'leaving') {
+      draw(t);
+      drawn.frames += 1;
+      drawn.ms += now() - t;
+    }
     if (moving) kick();
   }
 
@@ -959,6 +965,7 @@
         frames,
         looping: raf !== 0,
         flights: flights.length,
+        drawMs: drawn.frames ? drawn.ms / drawn.frames : 0,
       };
     },
   });

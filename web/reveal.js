@@ -233,7 +233,10 @@
   // --- The stage in the page -------------------------------------------------
 
   const doc = root.document;
-  const now = () => root.performance.now();
+  // The stage's clock. Date.now rather than performance.now: it is the clock
+  // the browser tests drive, and a step of the wall clock only cuts one
+  // animation short.
+  const now = () => Date.now();
 
   let el = null; // stage elements, made on the first play
   let st = null; // the reveal on screen

@@ -243,14 +243,14 @@
       el.classList.add('bump');
     }
     if (k === 'gold' && n > 0) {
-      releases.push({ n, done: 0, t0: root.performance.now() });
+      releases.push({ n, done: 0, t0: Date.now() });
       if (!releasing) releasing = root.requestAnimationFrame(release);
     }
   }
 
   function release() {
     releasing = 0;
-    const t = root.performance.now();
+    const t = Date.now();
     for (const r of releases) {
       const p = Math.min(1, (t - r.t0) / RELEASE_MS);
       const want = Math.round(r.n * (1 - (1 - p) * (1 - p)));

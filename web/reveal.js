@@ -499,6 +499,7 @@
     }
     const back = now() - T.skipBack;
     for (let i = st.cards.length; i < st.items.length; i++) deal(i, back);
+    stepCards(now());
     finish();
     kick();
   }

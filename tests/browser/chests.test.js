@@ -4,24 +4,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const F = require('../../web/assets/js/fortress.js');
-const { serve } = require('./serve.js');
-const { launch } = require('./browser.js');
-const { hostDouble } = require('./host-double.js');
+const { pages, pause, START, envelope } = require('./page.js');
 
-const START = new Date(2026, 2, 10, 9, 0).getTime();
-let server;
-let base;
-let browser;
-
-test.before(async () => {
-  ({ server, base } = await serve());
-  browser = await launch();
-});
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-});
+const openPage = pages(test);
 
 // A mid-game castle with chests waiting, in the given order of rarities.
 function withChests(rarities, why = 'found') {
@@ -33,22 +18,10 @@ function withChests(rarities, why = 'found') {
 }
 
 async function open(state, config = {}) {
-  const page = await browser.newPage({ viewport: { width: 1100, height: 700 } });
-  await page.clock.install({ time: START });
-  await page.addInitScript(hostDouble({ load: JSON.stringify({ state, log: [], extra: { ui: { tab: 'castle', intro: true } } }), ...config }));
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  // Like the real host, the double now reports the mode the page asked for.
-  await page.addInitScript(() => {
-    const ask = window.CMHost.mode;
-    window.CMHost.mode = (m) => {
-      window.__host.mode = m;
-      return ask(m);
-    };
-  });
-  await page.goto(base + '/app.html');
-  await page.clock.runFor(100);
-  page.errors = errors;
+  const extra = { ui: { tab: 'castle', intro: true, ...(config.ui || {}) } };
+  const page = await openPage({ load: envelope(state, [], extra), followMode: true, ...config }, { viewport: { width: 1100, height: 700 } });
+  await pause(page);
+  await page.clock.runFor(50);
   return page;
 }
 
@@ -176,14 +149,8 @@ test('the chip opens the best chest; in the overlay the chest field does', async
 });
 
 test('with chest sounds on, a reveal plays through without errors', async () => {
-  const state = withChests([3]);
-  const page = await browser.newPage();
-  await page.clock.install({ time: START });
-  await page.addInitScript(hostDouble({ load: JSON.stringify({ state, log: [], extra: { ui: { tab: 'castle', intro: true, sound: true } } }) }));
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(base + '/app.html');
-  await page.clock.runFor(100);
+  const page = await open(withChests([3]), { ui: { sound: true } });
+  const errors = page.errors;
   await page.evaluate(() => CMApp.openChests(false));
   await knockOpen(page);
   await page.clock.runFor(8000);

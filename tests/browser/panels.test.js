@@ -5,34 +5,14 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { F, lateGame } = require('../support');
-const { serve } = require('./serve.js');
-const { launch } = require('./browser.js');
-const { hostDouble } = require('./host-double.js');
+const { pages, pause, START, envelope } = require('./page.js');
 
-const START = new Date(2026, 2, 10, 12, 0).getTime();
-let server;
-let base;
-let browser;
-
-test.before(async () => {
-  ({ server, base } = await serve());
-  browser = await launch();
-});
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-});
+const openPage = pages(test);
 
 async function open(state, tab) {
-  const page = await browser.newPage({ viewport: { width: 1200, height: 760 } });
-  await page.clock.install({ time: START });
-  await page.addInitScript(hostDouble({ load: JSON.stringify({ state, log: [], extra: { ui: { tab, intro: true } } }) }));
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(base + '/app.html');
+  const page = await openPage({ load: envelope(state, [], { ui: { tab, intro: true } }) }, { viewport: { width: 1200, height: 760 } });
+  await pause(page);
   await page.clock.runFor(1200);
-  page.errors = errors;
   return page;
 }
 

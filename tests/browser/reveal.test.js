@@ -3,34 +3,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { serve } = require('./serve.js');
-const { launch } = require('./browser.js');
-const { hostDouble } = require('./host-double.js');
+const { pages, pause } = require('./page.js');
 
-let server;
-let base;
-let browser;
-
-test.before(async () => {
-  ({ server, base } = await serve());
-  browser = await launch();
-});
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-});
+const openPage = pages(test);
 
 async function open(motion = 'no-preference') {
-  const page = await browser.newPage({ viewport: { width: 960, height: 640 } });
+  const page = await openPage({}, { viewport: { width: 960, height: 640 } });
   await page.emulateMedia({ reducedMotion: motion });
-  await page.clock.install({ time: new Date(2026, 2, 10, 9, 0).getTime() });
-  await page.addInitScript(hostDouble({}));
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(base + '/app.html');
-  await page.clock.runFor(50);
-  page.errors = errors;
+  await pause(page);
   return page;
 }
 

@@ -14,7 +14,7 @@
   const A = root.CMApp || need('../app.js');
   const { F, esc, ic, fmt } = A;
 
-  const CHEST_NAMES = ['Wooden chest', 'Iron chest', 'Golden chest', 'Royal chest'];
+  const CHEST_NAMES = (root.CMReveal || need('../reveal.js')).RAR.map((x) => x.name);
   const GIFT_TITLE = 'Midwinter gift';
   const GOT_MS = 900;
   const RELEASE_MS = 550;

@@ -14,7 +14,7 @@
   const { F, esc, ic, fmt } = A;
   const CFG = F.CFG;
 
-  const CHEST_NAMES = ['Wooden chest', 'Iron chest', 'Golden chest', 'Royal chest'];
+  const chestName = (r) => (root.CMReveal || need('../reveal.js')).RAR[r].name;
   // Relic effects: icon and words.
   const RELIC_FX = {
     gold: ['gold', 'gold'], power: ['power', 'power'], chest: ['chest', 'chests'], scout: ['scout', 'scouting'],
@@ -66,7 +66,7 @@
       const n = F.dupes(s, k);
       const next = Math.min(3, k + 1);
       html += '<button type="button" class="trade r' + k + '"' + attr('data-trade', k) + dis(n >= CFG.tradeCost) +
-        attr('title', CFG.tradeCost + ' duplicate ' + F.RARITY[k].toLowerCase() + ' pieces → one ' + CHEST_NAMES[next].toLowerCase()) +
+        attr('title', CFG.tradeCost + ' duplicate ' + F.RARITY[k].toLowerCase() + ' pieces → one ' + chestName(next).toLowerCase()) +
         '><b>' + Math.min(n, 99) + '/' + CFG.tradeCost + '</b>⇄' + ic('ch-' + next) + '</button>';
     }
     const price = F.chestPrice(s);

@@ -22,7 +22,12 @@ function hostDouble(config = {}) {
         const r = h.pulls.shift() || {};
         return Promise.resolve(JSON.stringify({ c: r.c || 0, k: r.k || 0, m: r.m || 0, mode: r.mode || h.mode }));
       },
-      mode(m) { note('mode', m); return Promise.resolve(); },
+      mode(m) {
+        note('mode', m);
+        // Like the real host, a double told to follow reports the mode asked for.
+        if (cfg.followMode) h.mode = m;
+        return Promise.resolve();
+      },
       ready(word) { note('ready', word); return Promise.resolve(); },
       setAside(why) { note('setAside', why); return Promise.resolve('save.rejected-test.json'); },
       prefs() { return Promise.resolve(); },

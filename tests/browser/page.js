@@ -40,4 +40,12 @@ function pages(test) {
   };
 }
 
-module.exports = { START, envelope, pages };
+// Stops the page's clock, so only runFor moves time and animations are
+// exact however slowly the machine runs. The clock jumps a few seconds ahead
+// first, since it keeps running while this call travels.
+async function pause(page) {
+  const t = await page.evaluate(() => Date.now());
+  await page.clock.pauseAt(t + 5000);
+}
+
+module.exports = { START, envelope, pages, pause };

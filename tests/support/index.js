@@ -93,6 +93,34 @@ function assertFreshCastle(s) {
   assert.deepEqual(s.minute, { key: 0, raw: 0 });
 }
 
+// A late game for the page's panels: a citadel stage, worn gear of every
+// rarity with a forged legendary, a bag, legendary parts, most decorations
+// (with duplicates), relics and achievements.
+function lateGame(now = T0) {
+  const s = F.create(5, now - 40 * 86400000);
+  s.tier = 6;
+  s.gold = 5e6;
+  for (const id of Object.keys(s.buildings)) s.buildings[id].lvl = 8;
+  s.totals.chests = 120;
+  const lv = F.gearBase(s);
+  const gear = (slot, r, extra = {}) => item(slot, r, lv, 1, extra);
+  s.hero.eq = {
+    weapon: gear('weapon', 4, { leg: 'emberfall', q: 1.1 }), helm: gear('helm', 3, { set: 'wolf' }), armor: gear('armor', 3, { set: 'wolf' }),
+    shield: gear('shield', 2), boots: gear('boots', 3, { set: 'wolf' }), amulet: null,
+  };
+  s.hero.bag = [
+    gear('amulet', 3, { set: 'dragon' }), gear('helm', 1), gear('armor', 2, { lv: lv * 0.5 }), gear('shield', 0),
+    gear('weapon', 3, { set: 'fortune' }), gear('boots', 2), gear('amulet', 1),
+  ];
+  s.hero.legends = ['emberfall'];
+  s.hero.parts = { 'first-crown:0': 1, 'first-crown:1': 1, 'aegis:0': 1, 'aegis:1': 1 };
+  for (const d of F.DECO) if (d.r >= 0 && d.r <= 2) s.curios[d.id] = d.r === 0 ? 4 : 1;
+  s.curios['b-white'] = 9;
+  s.relics = F.RELICS.slice(0, 15).map((r) => r.id);
+  for (const a of F.ACHIEVEMENTS.slice(0, 14)) s.ach[a.id] = now - 3 * 86400000;
+  return s;
+}
+
 module.exports = {
-  F, T0, JUNE, fresh, json, clone, drawsBetween, upcoming, findRng, rngWhere, rngRun, quiet, setLevels, assertFreshCastle, item, near,
+  F, T0, JUNE, fresh, lateGame, json, clone, drawsBetween, upcoming, findRng, rngWhere, rngRun, quiet, setLevels, assertFreshCastle, item, near,
 };

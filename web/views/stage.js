@@ -104,7 +104,7 @@
   }
 
   // A reveal (chests) may hold the toasts back while it is open.
-  const revealOpen = () => !!(root.CMReveal && typeof root.CMReveal.open === 'function' && root.CMReveal.open());
+  const revealOpen = () => !!(root.CMReveal && root.CMReveal.open === true);
 
   function stepToasts(t) {
     if (stage.toastOn && t >= stage.toastUntil) {

@@ -790,7 +790,7 @@
   };
 
   // Parts in art/, loaded in this order; the page lists the same files in app.html.
-  const PARTS = ['shapes', 'terrain', 'castle', 'site', 'flags', 'fire', 'village', 'decor', 'people', 'chests', 'animals', 'sky', 'battle'];
+  const PARTS = ['shapes', 'terrain', 'castle', 'site', 'flags', 'fire', 'village', 'decor', 'people', 'chests', 'animals', 'sky', 'battle', 'portrait'];
   FortressArt.PARTS = PARTS;
 
   // In node the parts load here, in the page's order; they find the core

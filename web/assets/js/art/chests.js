@@ -93,5 +93,6 @@
   FA.CHEST = CHEST;
   FA.GIFT = GIFT;
   FA.CHEST_PX = CHEST_PX;
+  FA.CHEST_OUTLINE = OUTLINE;
   FA.chests = { PILE, pile };
 });

@@ -1,0 +1,162 @@
+// Opening chests in the page: open one or all, the reveal's cards and clicks,
+// held gold landing in the display, the overlay's chest modes, one save.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const F = require('../../web/assets/js/fortress.js');
+const { pages, pause, START, envelope } = require('./page.js');
+
+const openPage = pages(test);
+
+// A mid-game castle with chests waiting, in the given order of rarities.
+function withChests(rarities, why = 'found') {
+  const s = F.create(11, START - 86400000);
+  s.tier = 3;
+  s.gold = 1000;
+  s.chest.queue = rarities.map((r) => ({ r, why, g: 20, lv: 30 }));
+  return s;
+}
+
+async function open(state, config = {}) {
+  const extra = { ui: { tab: 'castle', intro: true, ...(config.ui || {}) } };
+  const page = await openPage({ load: envelope(state, [], extra), followMode: true, ...config }, { viewport: { width: 1100, height: 700 } });
+  await pause(page);
+  await page.clock.runFor(50);
+  return page;
+}
+
+const peek = (page) => page.evaluate(() => CMReveal.peek());
+const saves = (page) => page.evaluate(() => window.__host.saves.length);
+
+async function knockOpen(page) {
+  await page.clock.runFor(500);
+  const { need } = await peek(page);
+  for (let i = 0; i < need; i++) {
+    await page.mouse.click(550, 300);
+    await page.clock.runFor(20);
+  }
+  return need;
+}
+
+test('open all of seven chests: one reveal with the batch cards, the clicks of a batch, one save', async () => {
+  const state = withChests([0, 1, 3, 2, 0, 1, 0]);
+  // The same openings in node, to know what the page must show.
+  const copy = JSON.parse(JSON.stringify(state));
+  const results = [];
+  while (copy.chest.queue.length) results.push(F.openChest(copy, 0));
+  const items = results.flatMap((r) => r.items);
+  const kept = items.filter((it) => it.k === 'gear' && it.scrap == null).length;
+  const gearCards = Math.min(3, kept);
+  const fresh = items.filter((it) => it.k === 'deco' && !it.dupe).length;
+  const decoCards = Math.min(fresh, 4 - Math.min(2, gearCards));
+  const hidden = items.filter((it) => it.k === 'deco').length + kept - gearCards - decoCards;
+
+  const page = await open(state);
+  const before = await saves(page);
+  await page.evaluate(() => CMApp.openChests(true));
+  assert.equal(await saves(page), before + 1, 'saved once on opening');
+  assert.equal(await page.evaluate(() => CMApp.s.chest.queue.length), 0);
+  assert.equal(await page.locator('#reveal .rv-title').textContent(), '7 × Royal chest');
+  assert.equal(await knockOpen(page), 18 + 6);
+  await page.clock.runFor(9000);
+  assert.equal((await peek(page)).phase, 'done');
+  const cards = await page.evaluate(() => [...document.querySelectorAll('#reveal .card')].map((c) => c.className.match(/k-(\w+)/)[1]));
+  assert.equal(cards.filter((k) => k === 'gear').length, gearCards);
+  assert.equal(cards.filter((k) => k === 'deco').length, decoCards);
+  assert.equal(cards.filter((k) => k === 'gold').length, 1, 'all gold in one card');
+  if (hidden > 0) assert.equal(await page.locator('#reveal .card.k-more b').textContent(), '+' + hidden);
+  const logged = await page.evaluate(() => CMApp.log.map((e) => e.text));
+  assert.equal(logged.filter((t) => /^Royal chest ×7 \+/.test(t)).length, 1);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('held gold shows in the display only once the loot has landed', async () => {
+  const page = await open(withChests([2]));
+  const goldBefore = await page.evaluate(() => CMApp.s.gold);
+  await page.evaluate(() => CMApp.openChests(false));
+  const credited = await page.evaluate(() => CMApp.s.gold);
+  assert.ok(credited > goldBefore, 'the rules credited the chest at once');
+  await knockOpen(page);
+  await page.clock.runFor(6000);
+  const gold = await page.evaluate(() => CMReveal.peek().cards && document.querySelector('#reveal .card.k-gold b').textContent);
+  assert.ok(gold && gold !== '+0', 'the gold card counted up');
+  assert.equal(await page.evaluate(() => CMApp.held), credited - goldBefore, 'held until it lands');
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(3000);
+  assert.equal(await page.evaluate(() => CMApp.held), 0, 'landed');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('in the overlay a chest opens in the chest window, then the field or the strip comes back', async () => {
+  const page = await open(withChests([1, 0]), { mode: 'overlay' });
+  await page.clock.runFor(1500);
+  const modes = () => page.evaluate(() => window.__host.calls.filter((c) => c[0] === 'mode').map((c) => c[1]));
+  assert.deepEqual(await modes(), ['cta'], 'chests waiting: the field');
+  await page.evaluate(() => CMApp.openChests(false));
+  assert.deepEqual((await modes()).slice(1), ['chest']);
+  await knockOpen(page);
+  await page.clock.runFor(6000);
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(3000);
+  assert.deepEqual((await modes()).slice(2), ['cta'], 'one chest still waits');
+  await page.evaluate(() => CMApp.openChests(false));
+  await knockOpen(page);
+  await page.clock.runFor(6000);
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(3000);
+  assert.deepEqual((await modes()).slice(3), ['chest', 'overlay']);
+  assert.equal((await peek(page)).phase, 'hidden', 'nothing to fly in the overlay, yet the stage closes');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a merchant chest opened in the overlay finishes and lets the next chest open', async () => {
+  const page = await open(withChests([1, 1], 'bought'), { mode: 'overlay' });
+  await page.clock.runFor(1500);
+  await page.evaluate(() => CMApp.openChests(false));
+  await knockOpen(page);
+  await page.clock.runFor(6000);
+  await page.mouse.click(550, 80);
+  await page.clock.runFor(1000);
+  assert.equal((await peek(page)).phase, 'hidden');
+  await page.evaluate(() => CMApp.openChests(false));
+  assert.equal((await peek(page)).phase, 'drop', 'the next chest opens');
+  await page.close();
+});
+
+test('the chip opens the best chest; in the overlay the chest field does', async () => {
+  const page = await open(withChests([0, 2, 1]));
+  assert.match(await page.getAttribute('#chip [data-chest]', 'title'), /^3 chests · click to open · next chest in \d+ active min$/);
+  await page.click('#chip [data-chest]');
+  assert.equal(await page.locator('#reveal .rv-title').textContent(), 'Golden chest');
+  assert.deepEqual(
+    await page.evaluate(() => CMApp.s.chest.queue.map((c) => c.r)),
+    [0, 1],
+    'the best chest was taken from the queue'
+  );
+  await page.close();
+
+  const small = await open(withChests([1, 3]), { mode: 'overlay' });
+  await small.clock.runFor(1500);
+  assert.equal(await small.locator('#ctaField').isVisible(), true);
+  assert.equal(await small.getAttribute('#ctaField .chx', 'class'), 'chx chx-3');
+  await small.click('#ctaField');
+  assert.equal(await small.locator('#reveal .rv-title').textContent(), 'Royal chest');
+  assert.deepEqual(small.errors, []);
+  await small.close();
+});
+
+test('with chest sounds on, a reveal plays through without errors', async () => {
+  const page = await open(withChests([3]), { ui: { sound: true } });
+  const errors = page.errors;
+  await page.evaluate(() => CMApp.openChests(false));
+  await knockOpen(page);
+  await page.clock.runFor(8000);
+  await page.keyboard.press('Enter');
+  await page.clock.runFor(3000);
+  assert.equal((await peek(page)).phase, 'hidden');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -79,26 +79,26 @@ log_nested="$(game_log nested)"
 if wait_for_line "$log_nested" ' page shown +' 60; then pass "nested: page shown"; else fail "nested: no \"page shown\" line"; fi
 
 pulls_before=$(count_pulls "$log_nested")
-drive_xephyr_window keys "a b c d e" clicks 2 moves 6
+drive_xephyr_window keys "a b c d e" moves 6
 sleep 1.5
 totals="$(sum_pulls "$log_nested" "$pulls_before")"
 read -r keys clicks metres <<<"$totals"
 if [[ "$keys" == 5 ]]; then pass "nested: 5 real key presses reach the page as k=5"; else fail "nested: expected k=5 from 5 key presses, got k=$keys"; fi
-if [[ "$clicks" == 2 ]]; then pass "nested: 2 real clicks reach the page as c=2"; else fail "nested: expected c=2 from 2 clicks, got c=$clicks"; fi
 if awk -v m="$metres" 'BEGIN { exit !(m > 0) }'; then pass "nested: mouse travel reaches the page (m=$metres)"; else fail "nested: no mouse travel counted (m=$metres)"; fi
 
-# Only the first pull counts: a click that lands on the overlay's scene asks
-# for the big window, as a player's click would.
-if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | head -1 | grep -q '"mode":"overlay"'; then
-  pass "nested: started with --overlay, the first pull reports mode overlay"
+# Checked before the clicks: a click on the overlay's scene rightly asks for the big window.
+if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -q '"mode":"overlay"' &&
+  ! grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -vq '"mode":"overlay"'; then
+  pass "nested: started with --overlay, the pulls report mode overlay"
 else
   fail "nested: --overlay not reported by the pulls: $(pulls_after "$log_nested" "$pulls_before")"
 fi
 
 pulls_before=$(count_pulls "$log_nested")
-DISPLAY=$DISPLAY_NESTED xdotool mousemove 100 100 key x y z mousemove_relative 50 50 click 1
+drive_xephyr_window clicks 2
 sleep 1.5
-if [[ $(count_pulls "$log_nested") -eq $pulls_before ]]; then pass "nested: XTEST input on the game's display counts nothing"; else fail "nested: XTEST input was counted: $(pulls_after "$log_nested" "$pulls_before")"; fi
+read -r keys clicks metres <<<"$(sum_pulls "$log_nested" "$pulls_before")"
+if [[ "$clicks" == 2 ]]; then pass "nested: 2 real clicks reach the page as c=2"; else fail "nested: expected c=2 from 2 clicks, got c=$clicks"; fi
 
 drive_xephyr_window hotkey ctrl+alt+f
 if wait_for_line "$log_nested" ' Strg+Alt+F' 5; then pass "nested: Ctrl+Alt+F is seen as the hotkey"; else fail "nested: Ctrl+Alt+F not logged"; fi

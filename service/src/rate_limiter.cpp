@@ -4,14 +4,13 @@
 
 namespace board {
 
-namespace {
-// Past this many buckets the full ones are dropped; a full bucket is the same
-// as no bucket, so only names seen lately are kept.
-constexpr size_t kSweepAt = 100'000;
-}  // namespace
-
 RateLimiter::Bucket& RateLimiter::refill(const std::string& name, Clock::time_point now) {
-  if (buckets_.size() >= kSweepAt) sweep(now);
+  if (buckets_.size() >= sweepAt_) {
+    sweep(now);
+    // When most buckets are still in use, the next sweep waits for twice as
+    // many, so that a flood of names costs no more than a constant per name.
+    sweepAt_ = std::max(kSweepAt, 2 * buckets_.size());
+  }
   auto [it, added] = buckets_.try_emplace(name, Bucket{burst_, now});
   Bucket& b = it->second;
   if (!added) {

@@ -26,7 +26,12 @@ class RateLimiter {
   Bucket& refill(const std::string& name, Clock::time_point now);
   void sweep(Clock::time_point now);
 
+  // Past this many buckets the full ones are dropped; a full bucket is the
+  // same as no bucket, so only names seen lately are kept.
+  static constexpr size_t kSweepAt = 100'000;
+
   double rate_, burst_;
+  size_t sweepAt_ = kSweepAt;
   std::mutex mu_;
   std::unordered_map<std::string, Bucket> buckets_;
 };

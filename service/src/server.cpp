@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <sys/socket.h>
 
 #include "board_json.h"
 #include "key_hash.h"
@@ -81,6 +82,7 @@ struct BoardServer::Impl {
   std::shared_ptr<const std::string> cached;
   std::chrono::steady_clock::time_point cachedAt;
   bool building = false;
+  int listenFd = -1;
 
   std::string address(const httplib::Request& req) const {
     if (options.forwardedFor && req.has_header("X-Forwarded-For")) {
@@ -186,6 +188,14 @@ struct BoardServer::Impl {
     httplib::Server& s = *server;
     int threads = options.threads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // The library listens with a backlog of 5, which drops connections when a
+    // hundred clients arrive at once; the socket is kept to listen again with
+    // a deep backlog once bound.
+    s.set_socket_options([this](int fd) {
+      int yes = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listenFd = fd;
+    });
     s.set_payload_max_length(kBodyCap);
     s.set_read_timeout(5, 0);
     s.set_write_timeout(5, 0);
@@ -225,7 +235,11 @@ int BoardServer::bind(std::string& error) {
   }
   const Options& o = impl_->options;
   int port = o.port == 0 ? s.bind_to_any_port(o.host) : (s.bind_to_port(o.host, o.port) ? o.port : -1);
-  if (port < 0) error = "cannot listen on " + o.host + ":" + std::to_string(o.port);
+  if (port < 0) {
+    error = "cannot listen on " + o.host + ":" + std::to_string(o.port);
+    return -1;
+  }
+  if (impl_->listenFd >= 0) ::listen(impl_->listenFd, SOMAXCONN);
   return port;
 }
 

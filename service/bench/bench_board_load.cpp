@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board_client.h"
+#include "pg_cluster.h"
 #include "service_process.h"
 
 using namespace board::test;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "board_client.h"
+#include "pg_cluster.h"
 #include "service_process.h"
 
 namespace board::test {

@@ -18,6 +18,11 @@ if [[ -f tools/test-host.sh ]]; then
   bash tools/test-host.sh
 fi
 
+# The leaderboard service against SQLite and PostgreSQL.
+if [[ -f tools/test-service.sh ]]; then
+  bash tools/test-service.sh
+fi
+
 # The page in a real browser.
 if [[ -f tools/test-browser.sh ]]; then
   bash tools/test-browser.sh

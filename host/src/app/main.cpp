@@ -1,4 +1,5 @@
 // The program's entry point: the start-up sequence, the UI loop and the end.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,8 @@ int runHost(int argc, char** argv) {
   log.line("quit");
   // The page saves before it quits: let that write reach the disk.
   core.saves.waitIdle();
+  // A report sent on quit gets a few seconds to arrive.
+  core.board.close(std::chrono::seconds(3));
   claim.lock.reset();
   return kExitOk;
 }

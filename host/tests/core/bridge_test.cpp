@@ -13,6 +13,10 @@ namespace {
 
 using test::readFile;
 
+// No leaderboard address: the board's calls answer at once as offline, and
+// the tests send nothing over the network.
+const bool kNoBoardAddress = setenv("CLACKMOOR_BOARD_URL", "none", 1) == 0;
+
 struct BridgeTest : ::testing::Test {
   test::TempDir dir;
   test::FakePlatform platform;

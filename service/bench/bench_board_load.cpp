@@ -1,0 +1,123 @@
+// Load on the real service over loopback: reports a second with 100 clients
+// and their latency, then /board requests a second with 100,000 players
+// stored; on SQLite and, when installed, on PostgreSQL.
+//   bench_board_load [seconds per run, default 5]
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "board_client.h"
+#include "pg_cluster.h"
+#include "service_process.h"
+
+using namespace board::test;
+
+namespace {
+
+constexpr int kClients = 100;
+constexpr int kPlayers = 100'000;
+
+struct Figures {
+  double perSecond = 0;
+  double p50 = 0, p99 = 0;  // milliseconds
+  int failed = 0;
+};
+
+// kClients threads, each with its own keep-alive connection, call send(client,
+// thread, i) until the time is up.
+template <class Send>
+Figures load(int port, double seconds, Send send) {
+  std::vector<std::vector<double>> times(kClients);
+  std::atomic<int> failed{0};
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kClients; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_keep_alive(true);
+      for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        bool ok = send(c, t, i);
+        times[t].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!ok) ++failed;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::vector<double> all;
+  for (auto& v : times) all.insert(all.end(), v.begin(), v.end());
+  std::sort(all.begin(), all.end());
+  Figures f;
+  f.failed = failed;
+  if (all.empty()) return f;
+  f.perSecond = all.size() / seconds;
+  f.p50 = all[all.size() / 2];
+  f.p99 = all[all.size() * 99 / 100];
+  return f;
+}
+
+void print(const char* db, const char* what, const Figures& f) {
+  std::printf("%-10s %-28s %9.0f /s   p50 %6.2f ms   p99 %6.2f ms   failed %d\n", db, what, f.perSecond, f.p50,
+              f.p99, f.failed);
+  std::fflush(stdout);
+}
+
+void run(const char* name, const std::string& db, double seconds) {
+  ServiceProcess service({"--db", db, "--listen", "127.0.0.1:0", "--no-limits", "--threads", "128"});
+  if (!service.port()) {
+    std::printf("%-10s the service did not start\n", name);
+    return;
+  }
+  // Each client reports for keys of its own, round after round, as many
+  // players reporting at once would.
+  Figures reports = load(service.port(), seconds, [](httplib::Client& c, int t, int i) {
+    return report(c, goodReport(testKey(t * 1000 + i % 1000, 1), "Player " + std::to_string(t))).status == 200;
+  });
+  print(name, "POST /report, 100 clients", reports);
+
+  // Fill the board to 100,000 players, 100 clients at a time.
+  std::atomic<int> next{0};
+  std::vector<std::thread> fill;
+  for (int t = 0; t < kClients; ++t) {
+    fill.emplace_back([&] {
+      httplib::Client c("127.0.0.1", service.port());
+      c.set_keep_alive(true);
+      for (int k; (k = next++) < kPlayers;) {
+        json r = goodReport(testKey(k, 2), "Filler " + std::to_string(k % 997));
+        r["fame"] = k % 5000;
+        r["maxWave"] = k % 7919;
+        r["week"]["bosses"] = k % 101;
+        report(c, r);
+      }
+    });
+  }
+  for (auto& t : fill) t.join();
+  httplib::Client probe("127.0.0.1", service.port());
+  json b = board::test::board(probe);
+  Figures boards = load(service.port(), seconds, [](httplib::Client& c, int, int) {
+    auto r = c.Get("/board");
+    return r && r->status == 200;
+  });
+  print(name, ("GET /board, " + std::to_string(b.value("players", 0)) + " players").c_str(), boards);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = argc > 1 ? std::atof(argv[1]) : 5;
+  char dir[] = "/tmp/cmbench-XXXXXX";
+  std::string folder = mkdtemp(dir);
+  run("SQLite", folder + "/board.sqlite", seconds);
+  {
+    PgCluster pg;
+    if (pg.notInstalled()) {
+      std::printf("PostgreSQL is not installed; no figures for it\n");
+    } else if (!pg.running() || !pg.createDb("bench")) {
+      std::printf("PostgreSQL did not start\n");
+    } else {
+      run("PostgreSQL", pg.uri("bench"), seconds);
+    }
+  }
+  std::filesystem::remove_all(folder);
+}

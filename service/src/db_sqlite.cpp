@@ -1,0 +1,115 @@
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+
+#include "db.h"
+
+namespace board {
+
+namespace {
+
+class SqliteDb;
+
+class SqliteSession : public Session {
+ public:
+  SqliteSession(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache, std::mutex& mu)
+      : db_(db), cache_(cache), lock_(mu) {}
+
+  Rows run(const std::string& sql, const std::vector<Param>& params) override {
+    Rows out;
+    sqlite3_stmt* stmt = prepared(sql);
+    if (!stmt) return failed(out);
+    for (size_t i = 0; i < params.size(); ++i) {
+      int at = static_cast<int>(i) + 1;
+      if (auto* n = std::get_if<std::int64_t>(&params[i])) {
+        sqlite3_bind_int64(stmt, at, *n);
+      } else {
+        const auto& s = std::get<std::string>(params[i]);
+        sqlite3_bind_text(stmt, at, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      }
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      Row row;
+      for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c) {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        row.emplace_back(text ? text : "");
+      }
+      out.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) failed(out);
+    out.changed = sqlite3_changes(db_);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return out;
+  }
+
+  bool begin() override { return exec("BEGIN IMMEDIATE"); }
+  bool commit() override { return exec("COMMIT"); }
+  void rollback() override { exec("ROLLBACK"); }
+  bool lock(const std::string&) override { return true; }
+
+ private:
+  bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+  sqlite3_stmt* prepared(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+      return nullptr;
+    }
+    cache_.emplace(sql, stmt);
+    return stmt;
+  }
+
+  Rows& failed(Rows& out) {
+    out.ok = false;
+    out.error = sqlite3_errmsg(db_);
+    return out;
+  }
+
+  sqlite3* db_;
+  std::map<std::string, sqlite3_stmt*>& cache_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+// One connection for the whole process: SQLite lets one writer in at a time
+// anyway, and the board's reads are served from a cache.
+class SqliteDb : public Db {
+ public:
+  explicit SqliteDb(sqlite3* db) : db_(db) {}
+  ~SqliteDb() override {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
+  std::unique_ptr<Session> session() override { return std::make_unique<SqliteSession>(db_, cache_, mu_); }
+
+ private:
+  sqlite3* db_;
+  std::map<std::string, sqlite3_stmt*> cache_;
+  std::mutex mu_;
+};
+
+}  // namespace
+
+std::unique_ptr<Db> openSqlite(const std::string& path, std::string& error) {
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
+  if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return std::make_unique<SqliteDb>(db);
+}
+
+}  // namespace board

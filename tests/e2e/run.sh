@@ -86,10 +86,11 @@ read -r keys clicks metres <<<"$totals"
 if [[ "$keys" == 5 ]]; then pass "nested: 5 real key presses reach the page as k=5"; else fail "nested: expected k=5 from 5 key presses, got k=$keys"; fi
 if awk -v m="$metres" 'BEGIN { exit !(m > 0) }'; then pass "nested: mouse travel reaches the page (m=$metres)"; else fail "nested: no mouse travel counted (m=$metres)"; fi
 
-# Checked before the clicks: a click on the overlay's scene rightly asks for the big window.
-if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -q '"mode":"overlay"' &&
-  ! grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -vq '"mode":"overlay"'; then
-  pass "nested: started with --overlay, the pulls report mode overlay"
+# Checked before the clicks: a click on the overlay's scene rightly asks for
+# the big window. A waiting chest may have turned the overlay into "cta".
+if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -Eq '"mode":"(overlay|cta)"' &&
+  ! grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -Evq '"mode":"(overlay|cta)"'; then
+  pass "nested: started with --overlay, the pulls report a compact mode"
 else
   fail "nested: --overlay not reported by the pulls: $(pulls_after "$log_nested" "$pulls_before")"
 fi

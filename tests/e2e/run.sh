@@ -77,6 +77,14 @@ game_env nested
 start_game nested "$DISPLAY_NESTED" --overlay
 log_nested="$(game_log nested)"
 if wait_for_line "$log_nested" ' page shown +' 60; then pass "nested: page shown"; else fail "nested: no \"page shown\" line"; fi
+# Checked before any input: a click on the overlay's scene rightly asks for
+# the big window.
+sleep 1
+if grep ' pull {' "$log_nested" | grep -q '"mode":"overlay"' && ! grep ' pull {' "$log_nested" | grep -vq '"mode":"overlay"'; then
+  pass "nested: started with --overlay, the pulls report mode overlay"
+else
+  fail "nested: --overlay not reported by the pulls: $(pulls_after "$log_nested" 0)"
+fi
 
 pulls_before=$(count_pulls "$log_nested")
 DISPLAY=$DISPLAY_NESTED xdotool mousemove 100 100 key x y z mousemove_relative 50 50 click 1
@@ -91,13 +99,6 @@ read -r keys clicks metres <<<"$totals"
 if [[ "$keys" == 5 ]]; then pass "nested: 5 real key presses reach the page as k=5"; else fail "nested: expected k=5 from 5 key presses, got k=$keys"; fi
 if [[ "$clicks" == 2 ]]; then pass "nested: 2 real clicks reach the page as c=2"; else fail "nested: expected c=2 from 2 clicks, got c=$clicks"; fi
 if awk -v m="$metres" 'BEGIN { exit !(m > 0) }'; then pass "nested: mouse travel reaches the page (m=$metres)"; else fail "nested: no mouse travel counted (m=$metres)"; fi
-
-if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -q '"mode":"overlay"' &&
-  ! grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -vq '"mode":"overlay"'; then
-  pass "nested: started with --overlay, the pulls report mode overlay"
-else
-  fail "nested: --overlay not reported by the pulls: $(pulls_after "$log_nested" "$pulls_before")"
-fi
 
 drive_xephyr_window hotkey ctrl+alt+f
 if wait_for_line "$log_nested" ' Strg+Alt+F' 5; then pass "nested: Ctrl+Alt+F is seen as the hotkey"; else fail "nested: Ctrl+Alt+F not logged"; fi

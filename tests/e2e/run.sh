@@ -77,13 +77,16 @@ game_env nested
 start_game nested "$DISPLAY_NESTED" --overlay
 log_nested="$(game_log nested)"
 if wait_for_line "$log_nested" ' page shown +' 60; then pass "nested: page shown"; else fail "nested: no \"page shown\" line"; fi
-# Checked before any input: a click on the overlay's scene rightly asks for
-# the big window.
-sleep 1
-if grep ' pull {' "$log_nested" | grep -q '"mode":"overlay"' && ! grep ' pull {' "$log_nested" | grep -vq '"mode":"overlay"'; then
+# Checked with real mouse travel alone, before any click: a click on the
+# overlay's scene rightly asks for the big window.
+pulls_before=$(count_pulls "$log_nested")
+drive_xephyr_window moves 4
+sleep 1.5
+if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -q '"mode":"overlay"' &&
+  ! grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -vq '"mode":"overlay"'; then
   pass "nested: started with --overlay, the pulls report mode overlay"
 else
-  fail "nested: --overlay not reported by the pulls: $(pulls_after "$log_nested" 0)"
+  fail "nested: --overlay not reported by the pulls: $(pulls_after "$log_nested" "$pulls_before")"
 fi
 
 pulls_before=$(count_pulls "$log_nested")

@@ -78,11 +78,6 @@ start_game nested "$DISPLAY_NESTED" --overlay
 log_nested="$(game_log nested)"
 if wait_for_line "$log_nested" ' page shown +' 60; then pass "nested: page shown"; else fail "nested: no \"page shown\" line"; fi
 
-# Software input on the nested display; the click lands beside the overlay.
-pulls_before=$(count_pulls "$log_nested")
-DISPLAY=$DISPLAY_NESTED xdotool mousemove 100 100 key x y z mousemove_relative 50 50 click 1
-sleep 1.5
-if [[ $(count_pulls "$log_nested") -eq $pulls_before ]]; then pass "nested: XTEST input on the game's display counts nothing"; else fail "nested: XTEST input was counted: $(pulls_after "$log_nested" "$pulls_before")"; fi
 
 pulls_before=$(count_pulls "$log_nested")
 drive_xephyr_window keys "a b c d e" moves 6
@@ -100,6 +95,12 @@ if grep ' pull {' "$log_nested" | tail -n +"$((pulls_before + 1))" | grep -Eq '"
 else
   fail "nested: --overlay not reported by the pulls: $(pulls_after "$log_nested" "$pulls_before")"
 fi
+
+# Software input on the nested display; its click may ask for the big window.
+pulls_before=$(count_pulls "$log_nested")
+DISPLAY=$DISPLAY_NESTED xdotool mousemove 100 100 key x y z mousemove_relative 50 50 click 1
+sleep 1.5
+if [[ $(count_pulls "$log_nested") -eq $pulls_before ]]; then pass "nested: XTEST input on the game's display counts nothing"; else fail "nested: XTEST input was counted: $(pulls_after "$log_nested" "$pulls_before")"; fi
 
 pulls_before=$(count_pulls "$log_nested")
 drive_xephyr_window clicks 2

@@ -78,7 +78,6 @@ start_game nested "$DISPLAY_NESTED" --overlay
 log_nested="$(game_log nested)"
 if wait_for_line "$log_nested" ' page shown +' 60; then pass "nested: page shown"; else fail "nested: no \"page shown\" line"; fi
 
-
 pulls_before=$(count_pulls "$log_nested")
 drive_xephyr_window keys "a b c d e" moves 6
 sleep 1.5

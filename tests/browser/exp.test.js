@@ -1,0 +1,52 @@
+// Playing an expedition by hand: plan a party, start, follow the run while
+// typing, collect the last-run card and close it.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const F = require('../../web/assets/js/fortress.js');
+const X = require('../../web/assets/js/expedition.js');
+const { START, envelope, pages } = require('./page.js');
+
+const open = pages(test);
+
+function state() {
+  const s = F.create(5, START - 3600000);
+  X.ensure(s);
+  return s;
+}
+
+const seats = (page) => page.$$eval('#exp [data-xout]', (b) => b.map((e) => e.dataset.xout));
+
+test('a stored party loses its duplicate; a run is started, followed while typing and collected', async () => {
+  const s = state();
+  const a = s.exp.roster[0].id;
+  const b = s.exp.roster[1].id;
+  const extra = { ui: { tab: 'exp', intro: true, x: { view: 'map', place: 'barrow', party: [a, a, b] } } };
+  const page = await open({ load: envelope(s, [], extra) });
+  await page.clock.runFor(1100);
+  assert.deepEqual(await seats(page), [a, b], 'the duplicate is dropped');
+  await page.screenshot({ path: process.env.EXP_SHOT || '/tmp/exp-tab.png' });
+
+  await page.click('#exp [data-xstart]');
+  const run = await page.evaluate(() => CMApp.s.exp.run);
+  assert.deepEqual(run.party, [a, b]);
+  assert.equal(run.n, 5);
+  assert.match((await page.evaluate(() => CMApp.log.map((e) => e.text))).join('\n'), /Party sets out for Mossy Barrow/);
+  assert.equal(await page.locator('#exp .pip').count(), 5);
+
+  await page.evaluate(() => window.__host.pulls.push({ k: 30 }, { k: 30 }, { k: 30 }));
+  await page.clock.runFor(2000);
+  assert.ok(await page.evaluate(() => CMApp.s.exp.run.typed[0] > 0), 'typing reaches the run');
+
+  await page.clock.fastForward(run.dur + 1000);
+  await page.clock.runFor(1500);
+  assert.equal(await page.evaluate(() => CMApp.s.exp.run), null, 'the run is over');
+  assert.equal(await page.locator('#exp .card.last').count(), 1);
+  const saved = JSON.parse(await page.evaluate(() => window.__host.saves.at(-1)));
+  assert.equal(saved.state.exp.run, null, 'the finished run is saved');
+
+  await page.click('#exp [data-xseen]');
+  assert.equal(await page.locator('#exp .card.last').count(), 0, 'closed');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

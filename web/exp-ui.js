@@ -178,8 +178,8 @@
     const left = Math.max(0, run.t0 + run.dur - now);
     const sec = Math.ceil(left / 1000);
     const encs = X.encsOf(p);
-    let h = '<div class="card run"><div class="head">' + ic('lair') + esc(p.name) + '<span class="r"><span title="Experience so far, per member">' +
-      xpText(run.xp) + '</span> · ' + Math.floor(sec / 60) + ':' + String(sec % 60).padStart(2, '0') + ' left</span></div>';
+    let h = '<div class="card run"><div class="head">' + ic('lair') + esc(p.name) + '<span class="r">' +
+      (xpText(run.xp) ? '<span title="Experience so far, per member">' + xpText(run.xp) + '</span> · ' : '') + Math.floor(sec / 60) + ':' + String(sec % 60).padStart(2, '0') + ' left</span></div>';
     h += '<div class="pips">' + encs.map((t, i) => {
       const r = run.result[i];
       const cls = r === true ? 'won' : r === false ? 'lost' : i === run.step ? 'cur' : '';
@@ -280,6 +280,19 @@
     const rc = X.rerollCost(s);
     return h + '<p class="foot">new faces tomorrow <button type="button" data-xreroll title="Call new faces now"' + dis(s.gold >= rc) +
       '>↻ ' + ic('gold') + fmt(rc) + '</button></p>';
+  }
+
+  // What the dungeon picture shows: the run under way, else the last run.
+  function dunView(s, now) {
+    const run = s.exp.run;
+    if (run) {
+      const at = Math.min(1, Math.max(0, (now - run.t0) / run.dur));
+      return { n: run.n, at, focus: X.focusOf(run, run.step), result: run.result, over: null };
+    }
+    const last = s.exp.last;
+    if (!last) return null;
+    const result = Array.from({ length: last.n }, (_, i) => (i < last.cleared ? true : i === last.cleared ? false : null));
+    return { n: last.n, at: last.won ? 1 : (last.cleared + 0.5) / last.n, focus: 0, result, over: last.won ? 'won' : 'lost' };
   }
 
   function bodyHTML(s, x, now) {
@@ -459,14 +472,45 @@
   function render() {
     const root = A.$('exp');
     if (!root) return;
-    if (!root.querySelector('#xseg')) A.setHTML(root, '<div id="xseg"></div><div id="xmap"></div><div id="xbody"></div>');
+    if (!root.querySelector('#xseg')) {
+      A.setHTML(root, '<div id="xseg"></div><canvas id="xland" width="160" height="96" aria-label="Map of the land"></canvas>' +
+        '<div id="xmap"></div><canvas id="xdun" width="' + DUN_W + '" height="' + DUN_H + '" aria-label="The dungeon"></canvas><div id="xbody"></div>');
+    }
     const parts = tabParts(A.s, A.ui, A.now());
+    pictures(A.s, xui(A.ui), A.now());
     A.setHTML(A.$('xseg'), parts.seg);
     A.setHTML(A.$('xmap'), parts.map);
     A.setHTML(A.$('xbody'), parts.body);
     const logTab = A.ui.logTab === 'combat' ? 'combat' : 'log';
     const list = A.$('clog');
     if (list && logTab === 'combat') A.setHTML(list, combatHTML(A.s));
+  }
+
+  // The dungeon's backing store is the size it is shown at, so no scaling
+  // blurs or stretches its pixels.
+  const DUN_W = 192;
+  const DUN_H = 72;
+  let landKey = '';
+
+  function blit(canvas, pic) {
+    const ctx = canvas.getContext('2d');
+    ctx.putImageData(new ImageData(pic.data, pic.width, pic.height), 0, 0);
+  }
+
+  function pictures(s, x, now) {
+    const land = A.$('xland');
+    const dun = A.$('xdun');
+    if (!land || !dun || !root.FortressArt.landMap || !s.exp) return;
+    land.hidden = x.view !== 'map';
+    const places = X.PLACES.map((p) => ({ x: p.x, y: p.y, cleared: s.exp.cleared[p.id] > 0 }));
+    const key = JSON.stringify(places);
+    if (key !== landKey) {
+      landKey = key;
+      blit(land, root.FortressArt.landMap(places, X.FORTRESS_AT));
+    }
+    const view = x.view === 'map' && (s.exp.run || (s.exp.last && x.seen !== s.exp.last.at)) ? dunView(s, now) : null;
+    dun.hidden = !view;
+    if (view) blit(dun, root.FortressArt.dungeon(view, DUN_W, DUN_H));
   }
 
   function typed(eff) {
@@ -514,5 +558,5 @@
     if (log && !A.$('clog')) log.insertAdjacentHTML('afterend', '<ul id="clog" hidden></ul>');
     setInterval(() => typed(0), 1000);
   }
-  return { xui, autoParty, cleanParty, heroicOn, lvRange, xpText, tabParts, click, eventLines, combatHTML, CLICKS };
+  return { xui, dunView, autoParty, cleanParty, heroicOn, lvRange, xpText, tabParts, click, eventLines, combatHTML, CLICKS };
 });

@@ -15,6 +15,8 @@ function state() {
   return s;
 }
 
+// With EXP_SHOTS set to a folder, the tab is photographed before, during and after the run.
+const shot = (page, name) => process.env.EXP_SHOTS && page.screenshot({ path: process.env.EXP_SHOTS + '/exp-' + name + '.png' });
 const seats = (page) => page.$$eval('#exp [data-xout]', (b) => b.map((e) => e.dataset.xout));
 
 test('a stored party loses its duplicate; a run is started, followed while typing and collected', async () => {
@@ -25,7 +27,7 @@ test('a stored party loses its duplicate; a run is started, followed while typin
   const page = await open({ load: envelope(s, [], extra) });
   await page.clock.runFor(1100);
   assert.deepEqual(await seats(page), [a, b], 'the duplicate is dropped');
-  await page.screenshot({ path: process.env.EXP_SHOT || '/tmp/exp-tab.png' });
+  await shot(page, 'before');
 
   await page.click('#exp [data-xstart]');
   const run = await page.evaluate(() => CMApp.s.exp.run);
@@ -37,6 +39,8 @@ test('a stored party loses its duplicate; a run is started, followed while typin
   await page.evaluate(() => window.__host.pulls.push({ k: 30 }, { k: 30 }, { k: 30 }));
   await page.clock.runFor(2000);
   assert.ok(await page.evaluate(() => CMApp.s.exp.run.typed[0] > 0), 'typing reaches the run');
+  assert.equal(await page.isVisible('#xdun'), true, 'the dungeon is shown during the run');
+  await shot(page, 'during');
 
   await page.clock.fastForward(run.dur + 1000);
   await page.clock.runFor(1500);
@@ -45,6 +49,7 @@ test('a stored party loses its duplicate; a run is started, followed while typin
   const saved = JSON.parse(await page.evaluate(() => window.__host.saves.at(-1)));
   assert.equal(saved.state.exp.run, null, 'the finished run is saved');
 
+  await shot(page, 'after');
   await page.click('#exp [data-xseen]');
   assert.equal(await page.locator('#exp .card.last').count(), 0, 'closed');
   assert.deepEqual(page.errors, []);

@@ -48,16 +48,9 @@
   // view: { n, at (0..1 of the whole run walked), focus (0..1), result[],
   // over: 'won' | 'lost' | null }; w, h: the size of the backing store.
   function dungeon(view, w, h) {
-    const data = new Uint8ClampedArray(w * h * 4);
+    const pic = FA.picture(w, h);
     const lit = new Uint8Array(w * h);
-    const set = (x, y, c) => {
-      if (x < 0 || y < 0 || x >= w || y >= h) return;
-      const i = 4 * (y * w + x);
-      data[i] = c[0];
-      data[i + 1] = c[1];
-      data[i + 2] = c[2];
-      data[i + 3] = 255;
-    };
+    const set = pic.set;
     for (let y = 0; y < h; y++) {
       for (let x = 0; x < w; x++) {
         const d = hash(x, y, 31) % 9;
@@ -95,7 +88,7 @@
       const [px, py] = pts[walked];
       for (let m = 0; m < 3; m++) set(px - 2 + 2 * m, py - 1, TONE.party);
     }
-    return { width: w, height: h, data };
+    return { width: pic.width, height: pic.height, data: pic.data };
   }
 
   FA.dungeon = dungeon;

@@ -33,15 +33,8 @@
 
   // places: [{ x, y, cleared }] in percent; home: { x, y } in percent.
   function landMap(places, home) {
-    const data = new Uint8ClampedArray(MAP_W * MAP_H * 4);
-    const put = (x, y, c) => {
-      if (x < 0 || y < 0 || x >= MAP_W || y >= MAP_H) return;
-      const i = 4 * (y * MAP_W + x);
-      data[i] = c[0];
-      data[i + 1] = c[1];
-      data[i + 2] = c[2];
-      data[i + 3] = 255;
-    };
+    const pic = FA.picture(MAP_W, MAP_H);
+    const put = pic.set;
     for (let y = 0; y < MAP_H; y++) for (let x = 0; x < MAP_W; x++) put(x, y, LAND[groundAt(x, y)]);
     const hx = Math.round((home.x * MAP_W) / 100);
     const hy = Math.round((home.y * MAP_H) / 100);
@@ -54,7 +47,7 @@
         put(Math.round(hx + (px - hx) * t), Math.round(hy + (py - hy) * t), p.cleared ? LAND.cleared : LAND.road);
       }
     }
-    return { width: MAP_W, height: MAP_H, data };
+    return { width: pic.width, height: pic.height, data: pic.data };
   }
 
   FA.landMap = landMap;

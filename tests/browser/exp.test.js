@@ -55,3 +55,26 @@ test('a stored party loses its duplicate; a run is started, followed while typin
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a run under way when the page loads is shown as it stands; a disabled button does nothing', async () => {
+  const s = state();
+  s.exp.cleared.pass = 1;
+  assert.ok(X.start(s, 'r-cathedral', X.members(s).map((m) => m.id), START - 60000));
+  const extra = { ui: { tab: 'exp', intro: true, x: { view: 'map', place: 'barrow', party: [] } } };
+  const page = await open({ load: envelope(s, [], extra) });
+  await page.clock.runFor(1100);
+  assert.equal(await page.locator('#exp .pip').count(), 7, 'a raid has seven rooms');
+  assert.equal(await page.isVisible('#xdun'), true);
+  assert.match(await page.textContent('#exp .card.run'), /Drowned Cathedral/);
+
+  await page.click('#exp [data-xview="tavern"]');
+  await page.evaluate(() => {
+    CMApp.s.gold = 0;
+    CMApp.panels();
+  });
+  const saves = await page.evaluate(() => window.__host.saves.length);
+  await page.locator('#exp [data-xreroll]').dispatchEvent('click');
+  assert.equal(await page.evaluate(() => window.__host.saves.length), saves, 'no save from a disabled button');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

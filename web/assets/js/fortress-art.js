@@ -209,6 +209,21 @@
 
   const rnd = (v) => Math.floor(v + 0.5);
 
+  // A plain w × h picture for the flat pictures outside the scene (land map,
+  // dungeon), with a writer of opaque pixels that ignores points outside.
+  function picture(width, height) {
+    const data = new Uint8ClampedArray(width * height * 4);
+    const set = (x, y, c) => {
+      if (x < 0 || y < 0 || x >= width || y >= height) return;
+      const i = 4 * (y * width + x);
+      data[i] = c[0];
+      data[i + 1] = c[1];
+      data[i + 2] = c[2];
+      data[i + 3] = 255;
+    };
+    return { width, height, data, set };
+  }
+
   function mix(a, b, t, tint) {
     const out = [0, 0, 0];
     for (let i = 0; i < 3; i++) {
@@ -773,7 +788,7 @@
 
   const FortressArt = {
     W, H, THUMB, MATERIALS, STATIC_ORDER, FRAME_ORDER, PALETTES, NIGHT_TABLE: NIGHT, SHINING,
-    hash, noise, mix, rnd, palette, layout, render, cacheKey,
+    hash, noise, mix, rnd, picture, palette, layout, render, cacheKey,
     step, extend, keyPart, roofs, graves, tierOf,
     // A blank scene of the view, as the unmoving layer starts it: for tools and tests of the primitives.
     sketch(view) {
@@ -790,7 +805,7 @@
   };
 
   // Parts in art/, loaded in this order; the page lists the same files in app.html.
-  const PARTS = ['shapes', 'terrain', 'castle', 'site', 'flags', 'fire', 'village', 'decor', 'people', 'chests', 'animals', 'sky', 'battle', 'portrait'];
+  const PARTS = ['shapes', 'terrain', 'castle', 'site', 'flags', 'fire', 'village', 'decor', 'people', 'chests', 'animals', 'sky', 'battle', 'portrait', 'landmap', 'dungeon'];
   FortressArt.PARTS = PARTS;
 
   // In node the parts load here, in the page's order; they find the core

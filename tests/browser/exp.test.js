@@ -1,0 +1,80 @@
+// Playing an expedition by hand: plan a party, start, follow the run while
+// typing, collect the last-run card and close it.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const F = require('../../web/assets/js/fortress.js');
+const X = require('../../web/assets/js/expedition.js');
+const { START, envelope, pages } = require('./page.js');
+
+const open = pages(test);
+
+function state() {
+  const s = F.create(5, START - 3600000);
+  X.ensure(s);
+  return s;
+}
+
+// With EXP_SHOTS set to a folder, the tab is photographed before, during and after the run.
+const shot = (page, name) => process.env.EXP_SHOTS && page.screenshot({ path: process.env.EXP_SHOTS + '/exp-' + name + '.png' });
+const seats = (page) => page.$$eval('#exp [data-xout]', (b) => b.map((e) => e.dataset.xout));
+
+test('a stored party loses its duplicate; a run is started, followed while typing and collected', async () => {
+  const s = state();
+  const a = s.exp.roster[0].id;
+  const b = s.exp.roster[1].id;
+  const extra = { ui: { tab: 'exp', intro: true, x: { view: 'map', place: 'barrow', party: [a, a, b] } } };
+  const page = await open({ load: envelope(s, [], extra) });
+  await page.clock.runFor(1100);
+  assert.deepEqual(await seats(page), [a, b], 'the duplicate is dropped');
+  await shot(page, 'before');
+
+  await page.click('#exp [data-xstart]');
+  const run = await page.evaluate(() => CMApp.s.exp.run);
+  assert.deepEqual(run.party, [a, b]);
+  assert.equal(run.n, 5);
+  assert.match((await page.evaluate(() => CMApp.log.map((e) => e.text))).join('\n'), /Party sets out for Mossy Barrow/);
+  assert.equal(await page.locator('#exp .pip').count(), 5);
+
+  await page.evaluate(() => window.__host.pulls.push({ k: 30 }, { k: 30 }, { k: 30 }));
+  await page.clock.runFor(2000);
+  assert.ok(await page.evaluate(() => CMApp.s.exp.run.typed[0] > 0), 'typing reaches the run');
+  assert.equal(await page.isVisible('#xdun'), true, 'the dungeon is shown during the run');
+  await shot(page, 'during');
+
+  await page.clock.fastForward(run.dur + 1000);
+  await page.clock.runFor(1500);
+  assert.equal(await page.evaluate(() => CMApp.s.exp.run), null, 'the run is over');
+  assert.equal(await page.locator('#exp .card.last').count(), 1);
+  const saved = JSON.parse(await page.evaluate(() => window.__host.saves.at(-1)));
+  assert.equal(saved.state.exp.run, null, 'the finished run is saved');
+
+  await shot(page, 'after');
+  await page.click('#exp [data-xseen]');
+  assert.equal(await page.locator('#exp .card.last').count(), 0, 'closed');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a run under way when the page loads is shown as it stands; a disabled button does nothing', async () => {
+  const s = state();
+  s.exp.cleared.pass = 1;
+  assert.ok(X.start(s, 'r-cathedral', X.members(s).map((m) => m.id), START - 60000));
+  const extra = { ui: { tab: 'exp', intro: true, x: { view: 'map', place: 'barrow', party: [] } } };
+  const page = await open({ load: envelope(s, [], extra) });
+  await page.clock.runFor(1100);
+  assert.equal(await page.locator('#exp .pip').count(), 7, 'a raid has seven rooms');
+  assert.equal(await page.isVisible('#xdun'), true);
+  assert.match(await page.textContent('#exp .card.run'), /Drowned Cathedral/);
+
+  await page.click('#exp [data-xview="tavern"]');
+  await page.evaluate(() => {
+    CMApp.s.gold = 0;
+    CMApp.panels();
+  });
+  const saves = await page.evaluate(() => window.__host.saves.length);
+  await page.locator('#exp [data-xreroll]').dispatchEvent('click');
+  assert.equal(await page.evaluate(() => window.__host.saves.length), saves, 'no save from a disabled button');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

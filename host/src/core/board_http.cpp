@@ -27,6 +27,9 @@ struct Call {
   std::unique_ptr<httplib::ClientImpl> client;
   httplib::Request request;
   size_t bodyCap = 0;
+  // Past it the sending thread gives up by itself too, even when the stop at
+  // the deadline came before the connection existed.
+  std::chrono::steady_clock::time_point giveUpAt;
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
@@ -36,11 +39,13 @@ struct Call {
 void sendCall(const std::shared_ptr<Call>& call) {
   BoardReply reply;
   bool capped = false;
+  auto late = [&] { return std::chrono::steady_clock::now() > call->giveUpAt; };
   call->request.response_handler = [&](const httplib::Response& res) {
     reply.status = res.status;
-    return true;
+    return !late();
   };
   call->request.content_receiver = [&](const char* data, size_t size, uint64_t, uint64_t) {
+    if (late()) return false;
     size_t room = call->bodyCap - reply.body.size();
     reply.body.append(data, std::min(room, size));
     capped = size >= room;
@@ -70,6 +75,7 @@ BoardReply sendBoardRequest(const BoardAddress& to, const BoardRequest& req, con
   call->client->set_follow_location(false);
   call->client->set_keep_alive(false);
   call->bodyCap = settings.bodyCap;
+  call->giveUpAt = std::chrono::steady_clock::now() + settings.deadline;
   httplib::Request& r = call->request;
   r.method = req.method;
   r.path = to.prefix + req.path;

@@ -172,6 +172,8 @@ struct FakeService {
     server.Post(".*", fn);
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
+    // A stop before the server runs would be lost and the join would wait forever.
+    while (!server.is_running()) std::this_thread::sleep_for(1ms);
   }
   ~FakeService() {
     server.stop();
@@ -187,9 +189,9 @@ TEST(Leaderboard, OfflineAndOddAnswers) {
   FakeService huge([](const auto&, auto& res) { res.set_content(std::string(300'000, 'x'), "application/json"); });
   FakeService redirect([](const auto&, auto& res) { res.set_redirect("http://127.0.0.1:1/board"); });
   FakeService slow([](const auto&, auto& res) {
-    res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
-      std::this_thread::sleep_for(200ms);  // a byte now and then: every read succeeds, the whole never ends
-      return sink.write("{", 1);
+    res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(200ms);  // a byte now and then: every read succeeds, the whole takes 20 s
+      return offset < 100 && sink.write("{", 1);
     });
   });
   int closedPort = FakeService([](const auto&, auto&) {}).port;  // listening no more

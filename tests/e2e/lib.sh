@@ -234,7 +234,8 @@ wait_until() {
 }
 
 # frame_is DISPLAY WINDOW FRAME: the window's frame_of is FRAME now.
-frame_is() { [[ "$(frame_of "$1" "$2")" == "$3" ]]; }
+# FRAME may list alternatives separated by "|".
+frame_is() { [[ "|$3|" == *"|$(frame_of "$1" "$2")|"* ]]; }
 
 # drive_xephyr_window keys "a b" clicks N moves N | hotkey COMBO: XTEST input
 # on the outer display aimed at the Xephyr window, which hands it to its own

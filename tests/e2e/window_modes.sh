@@ -22,6 +22,8 @@ shot() {
   DISPLAY=$2 import -window root "$E2E_SHOTS/$1.png" 2>/dev/null
 }
 
+# A waiting chest may turn the overlay into the chest field ("cta"), 60 px
+# taller, so the compact frames list both.
 expect_frame() {  # WHAT DISPLAY WINDOW FRAME [SECONDS]
   if wait_until "${5:-3}" frame_is "$2" "$3" "$4"; then pass "$1: frame $4"; else fail "$1: frame $(frame_of "$2" "$3"), expected $4"; fi
 }
@@ -94,7 +96,7 @@ if [[ "$default" == clackmoor.desktop ]]; then pass "xdg-mime finds clackmoor.de
 
 # Closing the big window turns it into the overlay; the process runs on.
 DISPLAY=$outer wmctrl -i -c "$win"
-expect_frame "closed: overlay at the work area's corner" "$outer" "$win" "264x222+1004+526"
+expect_frame "closed: overlay at the work area's corner" "$outer" "$win" "264x222+1004+526|264x282+1004+466"
 if kill -0 "$(game_pid desk)" 2>/dev/null; then pass "closing leaves the process running"; else fail "closing ended the process"; fi
 state="$(wm_state "$win")"
 if grep -q '_NET_WM_STATE_ABOVE' <<<"$state" && grep -q 'SKIP_TASKBAR' <<<"$state" && grep -q 'SKIP_PAGER' <<<"$state" &&
@@ -112,15 +114,15 @@ E2E_PIDS+=($!)
 below="$(DISPLAY=$outer xdotool search --sync --name clackmoor-e2e-below | head -1)"
 DISPLAY=$outer wmctrl -i -r "$below" -b add,fullscreen
 DISPLAY=$outer wmctrl -i -a "$below"
-expect_frame "full-screen window in front: overlay hidden" "$outer" "$win" "264x222+1004+526 hidden" 3
+expect_frame "full-screen window in front: overlay hidden" "$outer" "$win" "264x222+1004+526 hidden|264x282+1004+466 hidden" 3
 DISPLAY=$outer wmctrl -i -r "$below" -b remove,fullscreen
-expect_frame "full screen left: overlay back" "$outer" "$win" "264x222+1004+526" 3
+expect_frame "full screen left: overlay back" "$outer" "$win" "264x222+1004+526|264x282+1004+466" 3
 if [[ "$(active_window)" != "$(printf '0x%x' "$win")" ]]; then pass "shown again without the focus"; else fail "the overlay took the focus"; fi
 DISPLAY=$outer xprop -id "$below" -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_DESKTOP
 DISPLAY=$outer wmctrl -i -r "$below" -b add,fullscreen
 DISPLAY=$outer wmctrl -i -a "$below"
 sleep 2.5
-if frame_is "$outer" "$win" "264x222+1004+526"; then pass "a full-screen desktop window never hides the overlay"; else fail "a desktop window hid the overlay"; fi
+if frame_is "$outer" "$win" "264x222+1004+526|264x282+1004+466"; then pass "a full-screen desktop window never hides the overlay"; else fail "a desktop window hid the overlay"; fi
 DISPLAY=$outer wmctrl -i -r "$below" -b remove,fullscreen
 DISPLAY=$outer xprop -id "$below" -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL
 DISPLAY=$outer xdotool windowmove "$below" 900 480
@@ -135,10 +137,10 @@ if wait_until 5 one_game; then pass "the second process ended"; else fail "$(gam
 
 # Minimising the big window turns it into the overlay, not left minimised.
 DISPLAY=$outer xdotool windowminimize "$win"
-expect_frame "minimised: the overlay" "$outer" "$win" "264x222+1004+526"
+expect_frame "minimised: the overlay" "$outer" "$win" "264x222+1004+526|264x282+1004+466"
 # A new work area (a panel grew) moves the overlay into its corner.
 DISPLAY=$outer xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA 0,0,1280,700
-expect_frame "work area 1280 x 700: the overlay follows" "$outer" "$win" "264x222+1004+466"
+expect_frame "work area 1280 x 700: the overlay follows" "$outer" "$win" "264x222+1004+466|264x282+1004+406"
 DISPLAY=$outer xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA 0,0,1280,760
 stop_game desk
 
@@ -148,7 +150,7 @@ rm -f "$log"  # so the last run's "page shown" is not taken for this one's
 start_game desk "$outer" --overlay
 wait_for_line "$log" ' page shown +' 60 || fail "prefs: no \"page shown\" line"
 win="$(game_window "$outer")"
-expect_frame "started with --overlay" "$outer" "$win" "264x222+1004+526"
+expect_frame "started with --overlay" "$outer" "$win" "264x222+1004+526|264x282+1004+466"
 autostart="$config/autostart/clackmoor.desktop"
 if wait_until 5 test -f "$autostart" && grep -qxF "Exec=$quoted --overlay" "$autostart"; then
   pass "autostart on: entry with --overlay written"
@@ -194,22 +196,22 @@ klog="$(game_log keys)"
 wait_for_line "$klog" ' page shown +' 60 || fail "nested: no \"page shown\" line"
 kwin="$(game_window "$nested")"
 # No window manager inside: the work area is the whole 800 × 600 screen.
-expect_frame "nested: overlay" "$nested" "$kwin" "264x222+524+366"
+expect_frame "nested: overlay" "$nested" "$kwin" "264x222+524+366|264x282+524+306"
 
 drive_xephyr_window hotkey ctrl+alt+h
-expect_frame "Ctrl+Alt+H hides the overlay" "$nested" "$kwin" "264x222+524+366 hidden"
+expect_frame "Ctrl+Alt+H hides the overlay" "$nested" "$kwin" "264x222+524+366 hidden|264x282+524+306 hidden"
 pulls_before=$(count_pulls "$klog")
 drive_xephyr_window keys "a b c"
 sleep 1
 read -r keys _ <<<"$(sum_pulls "$klog" "$pulls_before")"
 if ((keys >= 3)); then pass "the page's pulls run on while the window is hidden (k=$keys)"; else fail "no pulls while hidden (k=$keys)"; fi
 drive_xephyr_window hotkey ctrl+alt+h
-expect_frame "Ctrl+Alt+H shows it again" "$nested" "$kwin" "264x222+524+366"
+expect_frame "Ctrl+Alt+H shows it again" "$nested" "$kwin" "264x222+524+366|264x282+524+306"
 
 drive_xephyr_window hotkey ctrl+alt+f
 expect_frame "Ctrl+Alt+F: the big window, cut to the screen" "$nested" "$kwin" "800x600+0+0"
 drive_xephyr_window hotkey ctrl+alt+f
-expect_frame "Ctrl+Alt+F again: the overlay" "$nested" "$kwin" "264x222+524+366"
+expect_frame "Ctrl+Alt+F again: the overlay" "$nested" "$kwin" "264x222+524+366|264x282+524+306"
 
 # The expand button: 20 px from the right edge, 40 px below the top.
 DISPLAY=$outer xdotool mousemove --window "$XEPHYR_WINDOW" 768 406 click 1

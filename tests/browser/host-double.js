@@ -20,6 +20,8 @@ function hostDouble(config = {}) {
       pull() {
         h.pullCount += 1;
         const r = h.pulls.shift() || {};
+        // Like the real host, later pulls keep reporting the last mode it was in.
+        if (r.mode) h.mode = r.mode;
         return Promise.resolve(JSON.stringify({ c: r.c || 0, k: r.k || 0, m: r.m || 0, mode: r.mode || h.mode }));
       },
       mode(m) {

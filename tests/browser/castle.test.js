@@ -149,10 +149,10 @@ test('the stored tab opens at start; an unknown one opens the Castle', async () 
 test('tabs switch panels and save; panels not built yet show a note', async () => {
   const page = await open({ load: envelope(state(), [], SEEN) });
   await watch(page);
-  await page.click('#tabs [data-tab="hero"]');
+  await page.click('#tabs [data-tab="ranks"]');
   assert.equal((await counted(page)).saves, 1);
-  assert.match(await page.textContent('#hero'), /coming/);
-  assert.equal((await lastSaved(page)).extra.ui.tab, 'hero');
+  assert.match(await page.textContent('#ranks'), /coming/);
+  assert.equal((await lastSaved(page)).extra.ui.tab, 'ranks');
   await page.close();
 });
 

@@ -32,13 +32,16 @@ wm_state() { DISPLAY=$outer xprop -id "$1" _NET_WM_STATE WM_HINTS _NET_WM_WINDOW
 active_window() { DISPLAY=$outer xprop -root _NET_ACTIVE_WINDOW | sed -E 's/.*# //'; }
 
 # set_prefs NAME JSON: stores host preferences in the game's save, which the
-# page pushes to the host at its next start.
+# page pushes to the host at its next start, and empties the chest queue.
 set_prefs() {
   node -e '
     const fs = require("fs");
     const [file, prefs] = process.argv.slice(1);
     const save = JSON.parse(fs.readFileSync(file, "utf8"));
     save.extra = Object.assign({}, save.extra, { prefs: JSON.parse(prefs) });
+    // No waiting chest: it would turn the overlay into the chest field, where
+    // clicks never pass through.
+    if (save.state && save.state.chest) save.state.chest.queue = [];
     fs.writeFileSync(file, JSON.stringify(save));' "$(dirname "$(game_log "$1")")/save.json" "$2"
 }
 

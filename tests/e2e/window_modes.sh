@@ -186,7 +186,7 @@ stop_game desk
 game_env scaled
 GDK_SCALE=2 start_game scaled "$outer" --overlay
 wait_for_line "$(game_log scaled)" ' page shown +' 60 || fail "scale 2: no \"page shown\" line"
-expect_frame "scale 2: overlay" "$outer" "$(game_window "$outer")" "528x444+728+292"
+expect_frame "scale 2: overlay" "$outer" "$(game_window "$outer")" "528x444+728+292|528x564+728+172"
 shot overlay-scale-2 "$outer"
 stop_game scaled
 

@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const zlib = require('node:zlib');
 const { portrait } = require('../../web/assets/js/fortress-art.js');
+const { withoutClockOrChance } = require('../support');
 
 const SLOTS = ['weapon', 'helm', 'armor', 'shield', 'boots', 'amulet'];
 const all = (r) => Object.fromEntries(SLOTS.map((slot) => [slot, { r }]));
@@ -84,17 +85,9 @@ test('any legendary piece makes the figure glow; epic gear does not', () => {
 
 test('items that are not items draw as nothing worn, and nothing reads the clock or chance', () => {
   const bare = crc({});
-  const random = Math.random;
-  const now = Date.now;
-  Math.random = Date.now = () => {
-    throw new Error('portrait must not use chance or the clock');
-  };
-  try {
+  withoutClockOrChance(() => {
     for (const eq of [null, undefined, 7, { weapon: 'sword' }, { helm: null }, []]) assert.equal(crc(eq), bare);
     assert.equal(crc({ helm: { r: 99 } }), crc({ helm: { r: 0 } }));
     assert.equal(crc({ armor: { r: -1 } }), crc({ armor: { r: 0 } }));
-  } finally {
-    Math.random = random;
-    Date.now = now;
-  }
+  });
 });

@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
 const { F, X, T0, company } = require('../support/expedition.js');
+const { withoutClockOrChance } = require('../support');
 
 const JS = path.join(__dirname, '../../web/assets/js');
 
@@ -22,22 +23,7 @@ test('as a page script after the castle rules it installs the same table as the 
 });
 
 test('the rules read neither the clock nor a random source of their own', () => {
-  const RealDate = global.Date;
-  const realRandom = Math.random;
-  class NoClock extends RealDate {
-    constructor(...args) {
-      if (!args.length) throw new Error('the rules read the clock');
-      super(...args);
-    }
-    static now() {
-      throw new Error('the rules read the clock');
-    }
-  }
-  global.Date = NoClock;
-  Math.random = () => {
-    throw new Error('the rules used Math.random');
-  };
-  try {
+  withoutClockOrChance(() => {
     const s = company(5, T0);
     s.gold = 1e6;
     s.buildings.barracks.lvl = 4;
@@ -53,8 +39,5 @@ test('the rules read neither the clock nor a random source of their own', () => 
       now += 86400000;
     }
     assert.ok(s.exp.last);
-  } finally {
-    global.Date = RealDate;
-    Math.random = realRandom;
-  }
+  });
 });

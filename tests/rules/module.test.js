@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
-const { F, T0 } = require('../support');
+const { F, T0, withoutClockOrChance } = require('../support');
 
 const FILE = path.join(__dirname, '../../web/assets/js/fortress.js');
 
@@ -39,22 +39,7 @@ test('as a page script the module installs the same table as the global Fortress
 });
 
 test('the rules read neither the clock nor a random source of their own', () => {
-  const RealDate = global.Date;
-  const realRandom = Math.random;
-  class NoClock extends RealDate {
-    constructor(...args) {
-      if (!args.length) throw new Error('the rules read the clock');
-      super(...args);
-    }
-    static now() {
-      throw new Error('the rules read the clock');
-    }
-  }
-  global.Date = NoClock;
-  Math.random = () => {
-    throw new Error('the rules used Math.random');
-  };
-  try {
+  withoutClockOrChance(() => {
     const s = F.create(3, T0);
     let now = T0;
     for (let i = 0; i < 3000; i++) {
@@ -70,8 +55,5 @@ test('the rules read neither the clock nor a random source of their own', () => 
       }
     }
     assert.ok(s.totals.waves > 0);
-  } finally {
-    global.Date = RealDate;
-    Math.random = realRandom;
-  }
+  });
 });

@@ -121,6 +121,33 @@ function lateGame(now = T0) {
   return s;
 }
 
+// Runs fn with Math.random, Date.now and a Date made without a time all made
+// to throw: rules and pictures must take time and chance from their callers.
+function withoutClockOrChance(fn) {
+  const RealDate = global.Date;
+  const realRandom = Math.random;
+  const boom = () => {
+    throw new Error('the clock or Math.random was read');
+  };
+  class NoClock extends RealDate {
+    constructor(...args) {
+      if (!args.length) boom();
+      super(...args);
+    }
+    static now() {
+      return boom();
+    }
+  }
+  global.Date = NoClock;
+  Math.random = boom;
+  try {
+    return fn();
+  } finally {
+    global.Date = RealDate;
+    Math.random = realRandom;
+  }
+}
+
 module.exports = {
-  F, T0, JUNE, fresh, lateGame, json, clone, drawsBetween, upcoming, findRng, rngWhere, rngRun, quiet, setLevels, assertFreshCastle, item, near,
+  F, T0, JUNE, fresh, lateGame, json, clone, drawsBetween, upcoming, findRng, rngWhere, rngRun, quiet, setLevels, assertFreshCastle, item, near, withoutClockOrChance,
 };

@@ -12,6 +12,7 @@ const WEB = path.resolve(__dirname, '../../web');
 const OWNERS = {
   'views/': 'app.js',
   'assets/js/art/': 'assets/js/fortress-art.js',
+  'exp/': 'exp-ui.js',
 };
 
 const listed = () => {

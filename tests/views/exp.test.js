@@ -147,8 +147,8 @@ test('run events become log lines and toasts', () => {
     [{ k: 'enc', type: 'trash', won: true, what: 'Barrow pack', loot: [] }, [], 0],
     [{ k: 'enc', type: 'boss', won: true, what: 'Rotgut', loot: [{ slot: 'helm', r: 2, name: 'Hood' }] },
       [['boss', '✓ Rotgut {g-helm}', 'find']], 1],
-    [{ k: 'done', won: false, place, gold: 0, loss: { fallen: [{ name: 'Ann', lv: 3 }], broken: [], worn: [], wounded: true }, ups: [], spells: [] },
-      [['lair', 'Mossy Barrow failed', ''], ['skull', '✝ Ann 3 fell', 'lost'], ['hero', 'Champion wounded · 4 h', '']], 1],
+    [{ k: 'done', won: false, place, gold: 0, loss: { fallen: ['Ann (3)'], broken: [], worn: [], wounded: true }, ups: [], spells: [] },
+      [['lair', 'Mossy Barrow failed', ''], ['skull', '✝ Ann (3) fell', 'lost'], ['hero', 'Champion wounded · 4 h', '']], 2],
   ];
   for (const [ev, lines, toasts] of cases) {
     const out = V.eventLines(ev);

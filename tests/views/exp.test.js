@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { T0, fresh } = require('../support');
+const { F, T0, fresh } = require('../support');
 const X = require('../../web/assets/js/expedition.js');
 const V = require('../../web/exp-ui.js');
 
@@ -155,4 +155,108 @@ test('run events become log lines and toasts', () => {
     assert.deepEqual(out.lines, lines, ev.k + ev.type);
     assert.equal(out.toasts.length, toasts);
   }
+});
+
+const markers = (html) =>
+  Object.fromEntries([...html.matchAll(/<button[^>]*class="mk([^"]*)"[^>]*data-xplace="([^"]+)"/g)].map((m) => [m[2], m[1].trim().split(/\s+/).filter(Boolean)]));
+
+test('the land map has a marker per place at its spot, marked by its state, and the castle', () => {
+  const s = game();
+  s.exp.cleared.barrow = 2;
+  X.start(s, 'cove', [s.exp.roster[0].id], T0);
+  const html = V.tabParts(s, { x: { place: 'chapel' } }, T0).map;
+  const mk = markers(html);
+  assert.equal(Object.keys(mk).length, X.PLACES.length);
+  const cases = [
+    // place, classes
+    ['barrow', ['cleared']],
+    ['cove', ['running']],
+    ['chapel', ['sel']],
+    ['mine', []],
+    ['r-cathedral', ['raid', 'locked']],
+    ['r-sauros', ['raid', 'locked', 'final']],
+  ];
+  for (const [id, cls] of cases) assert.deepEqual(mk[id], cls, id);
+  assert.ok(html.includes('style="left:70%;top:66%" data-xplace="chapel" data-tt="xp:chapel"'));
+  assert.match(html, /class="mk home" style="left:50%;top:84%" data-tt="xp:home"/);
+  assert.equal(V.tabParts(s, { x: { view: 'company' } }, T0).map, '', 'no map in the barracks');
+});
+
+test('a raid shows its weekly bonus until it is booked this week', () => {
+  const s = game();
+  s.exp.cleared.pass = 1;
+  const ui = { x: { place: 'r-cathedral' } };
+  const weekly = () => V.tabParts(s, ui, T0).body.includes('★ weekly bonus open');
+  assert.ok(weekly());
+  assert.ok(V.tabParts(s, ui, T0).body.includes('title="First clear this week: 2 more pieces from the last boss, gold ×2"'));
+  s.exp.week = { id: F.isoWeek(T0), done: { 'r-cathedral': 1 } };
+  assert.ok(!weekly(), 'booked');
+  s.exp.week.id = 'older';
+  assert.ok(weekly(), 'a new week');
+  assert.ok(!V.tabParts(s, { x: { place: 'barrow' } }, T0).body.includes('weekly'), 'dungeons have none');
+});
+
+test('the place card warns what the castle loses while the Champion is away, or shows the wound', () => {
+  const s = game();
+  s.wave.n = 3;
+  s.hero.eq.weapon = { slot: 'weapon', r: 2, lv: 40, q: 1 };
+  const away = (party) => V.tabParts(s, { x: { place: 'barrow', party } }, T0).body.match(/wave (\d+)% → (\d+)%/);
+  const m = away(['hero', s.exp.roster[0].id]);
+  assert.ok(m, 'the warning is shown');
+  assert.ok(Number(m[2]) < Number(m[1]), 'the odds fall without the Champion: ' + m[0]);
+  assert.equal(away([s.exp.roster[0].id]), null, 'not without the Champion in the party');
+  s.exp.hero.wounded = T0 + 90 * 60000;
+  const body = V.tabParts(s, { x: { place: 'barrow', party: ['hero', s.exp.roster[0].id] } }, T0).body;
+  assert.ok(body.includes(' ✚ 2 h'), 'a wounded Champion is left out and the time shown');
+  assert.equal(away(['hero']), null);
+});
+
+test('the run card gives the chance of the fight under way', () => {
+  const s = game();
+  const ui = {};
+  V.tabParts(s, ui, T0);
+  V.click(s, ui, 'xstart', '', T0);
+  const shown = (t) => V.tabParts(s, ui, t).body.match(/this fight <span class="(good|bad)">(\d+)%/);
+  const before = shown(T0 + 1000);
+  s.exp.run.typed[0] = 1e6;
+  const typing = shown(T0 + 1000);
+  assert.ok(Number(typing[2]) > Number(before[2]), 'typing raises it: ' + before[2] + ' → ' + typing[2]);
+});
+
+test('the last-run card lists level-ups and losses', () => {
+  const s = game();
+  const [a, b] = s.exp.roster;
+  s.exp.last = {
+    place: 'chapel', won: false, at: T0, gold: 0, loot: [], log: [], spells: [{ who: a.name, spell: 'Shield Wall' }], cleared: 2, n: 5,
+    xp: { [a.id]: { xp: 200, from: 1, to: 2 }, [b.id]: { xp: 50, from: 1, to: 1 }, gone: { xp: 90, from: 1, to: 3 } },
+    loss: { fallen: ['Brann (4)'], broken: ['Hood'], worn: [a.name + ': Greathelm', b.name + ': Robe'], wounded: true },
+  };
+  const html = V.tabParts(s, {}, T0).body;
+  assert.ok(html.includes('+50–200 xp · ▲ ' + a.name + ' → 2</p>'), 'one level-up, none for the departed');
+  for (const t of ['✗ Sunken Chapel · 2/5', '✝ Brann (4)', '✚ 4 h', 'title="Hood">✗ 1 broken', '▼ 2 damaged', '✦ ' + a.name + ': Shield Wall']) {
+    assert.ok(html.includes(t), t);
+  }
+  assert.ok(html.includes('title="' + a.name + ': Greathelm · ' + b.name + ': Robe · −2 item level"'));
+});
+
+test('the Champion and his castle finds are presented with the fight', () => {
+  const ev = {
+    k: 'enc', type: 'final', won: true, what: 'Mother of Tides',
+    loot: [{ slot: 'weapon', wt: 'staff', r: 4, name: 'Tidecaller' }, { slot: 'shield', wt: 'orb', r: 1, name: 'Orb' }],
+    part: { icon: 'l-aegis', name: 'Aegis Rim', have: 2, need: 3 },
+    heroGear: { icon: 'g-helm', name: 'Iron Helm', r: 3, up: true },
+  };
+  const out = V.eventLines(ev);
+  assert.deepEqual(out.lines, [
+    ['boss', '✓ Mother of Tides {w-staff}{o-orb}', 'find'],
+    ['hero', '{l-aegis}Aegis Rim 2/3', 'find'],
+    ['hero', '{g-helm}Iron Helm ▲', 'find'],
+  ]);
+  assert.deepEqual(out.toasts, [
+    ['w-staff', 'Tidecaller', 'find gear r4', true],
+    ['l-aegis', 'Aegis Rim 2/3', 'find gear r4', true],
+    ['g-helm', 'Iron Helm ▲', 'find gear r3', true],
+  ]);
+  const scrapped = V.eventLines(Object.assign({}, ev, { part: null, heroGear: { icon: 'g-helm', name: 'Cap', r: 0, scrap: 40 } }));
+  assert.equal(scrapped.lines.length, 1, 'a piece scrapped at once is not announced');
 });

@@ -78,3 +78,33 @@ test('a run under way when the page loads is shown as it stands; a disabled butt
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('tooltips of the map and the bag; texts with quotes logged as written; the Champion changes role and goes to his gear', async () => {
+  const s = state();
+  s.exp.cleared.barrow = 1;
+  const hood = X.item(s, 'helm', 2, 6, 'heal', X.PLACE_BY_ID.cove, null);
+  s.exp.bag.push(hood);
+  const extra = { ui: { tab: 'exp', intro: true, x: { view: 'map', place: 'barrow' } } };
+  const page = await open({ load: envelope(s, [], extra) }, { viewport: { width: 1100, height: 900 } });
+  await page.clock.runFor(1100);
+  await page.hover('#exp .mk[data-xplace="cove"]');
+  assert.match(await page.textContent('#tt'), /Smugglers' Cove.*Dungeon · 5.*Lv 4–8/);
+  assert.equal(await page.isVisible('#tt'), true);
+
+  await page.click('#exp .mk[data-xplace="cove"]');
+  await page.click('#exp [data-xstart]');
+  const log = await page.$$eval('#log li', (li) => li.map((e) => e.textContent));
+  assert.ok(log.some((t) => t.includes("Party sets out for Smugglers' Cove")), log.join('\n'));
+
+  await page.click('#exp [data-xview="company"]');
+  await page.hover('#exp .bag [data-tt="xi:' + hood.id + '"]');
+  assert.match(await page.textContent('#tt'), /Tidewater Hood.*Item Level 6 \(\+2\).*helps nobody right now/, 'the whole company is away');
+
+  await page.locator('#exp [data-xrole="tank"]').dispatchEvent('click');
+  assert.equal(await page.evaluate(() => CMApp.s.exp.hero.role), 'dps', 'no role change while the Champion is away');
+  await page.click('#exp [data-xsel="hero"]');
+  await page.click('#exp .gearto');
+  assert.equal(await page.isVisible('#hero'), true, 'the Hero tab is open');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -356,7 +356,7 @@
   // The owner's helpers and tables; the parts add their views, cards and
   // event texts (eventLines, combatHTML, xItemCard, ttExtra) to it.
   const E = {
-    X, CFG, own, SEATS, ROLE_IC, NEED, dis, good, WT_IC, itemIcon, rc, kindName, woundedNow, available,
+    X, CFG, own, SEATS, ROLE_IC, dis, good, WT_IC, itemIcon, rc, kindName, woundedNow, available,
     xui, dunView, autoParty, cleanParty, heroicOn, lvRange, timeLeft, xpText, views, tabParts, click, CLICKS,
   };
 

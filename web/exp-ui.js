@@ -306,7 +306,7 @@
     const dun = A.$('xdun');
     if (!land || !dun || !root.FortressArt.landMap || !s.exp) return;
     land.hidden = x.view !== 'map';
-    const places = X.PLACES.map((p) => ({ x: p.x, y: p.y, cleared: s.exp.cleared[p.id] > 0 }));
+    const places = X.PLACES.filter((p) => !X.locked(s, p)).map((p) => ({ x: p.x, y: p.y }));
     const key = JSON.stringify(places);
     if (key !== landKey) {
       landKey = key;

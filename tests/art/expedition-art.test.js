@@ -51,7 +51,7 @@ test('the path visits every room, one point per step', () => {
 
 // Looked at as a contact sheet before pinning.
 const PINNED = {
-  'land map': 2363925023,
+  'land map': 361150491,
   'dungeon midway': 325689775,
   'raid lost': 2225517473,
 };

@@ -45,7 +45,7 @@
     if (!ui.x || typeof ui.x !== 'object') ui.x = {};
     const x = ui.x;
     if (!['map', 'company', 'tavern'].includes(x.view)) x.view = 'map';
-    if (!X.PLACE_BY_ID[x.place]) x.place = 'barrow';
+    if (!own(X.PLACE_BY_ID, x.place)) x.place = 'barrow';
     if (!Array.isArray(x.party)) {
       x.party = [];
       x.fill = true;
@@ -154,7 +154,7 @@
       x.view = v;
     },
     xplace: (s, x, id) => {
-      if (!X.PLACE_BY_ID[id] || id === x.place) return false;
+      if (!own(X.PLACE_BY_ID, id) || id === x.place) return false;
       x.place = id;
       x.party = [];
       x.fill = true;

@@ -260,3 +260,13 @@ test('the Champion and his castle finds are presented with the fight', () => {
   const scrapped = V.eventLines(Object.assign({}, ev, { part: null, heroGear: { icon: 'g-helm', name: 'Cap', r: 0, scrap: 40 } }));
   assert.equal(scrapped.lines.length, 1, 'a piece scrapped at once is not announced');
 });
+
+test('a stored or clicked place that is not a place falls back to the first', () => {
+  const s = game();
+  for (const place of ['constructor', 'toString', 'nowhere']) {
+    const ui = { x: { place } };
+    assert.ok(V.tabParts(s, ui, T0).body.includes('Mossy Barrow'), place);
+    assert.equal(V.click(s, ui, 'xplace', place, T0).changed, false, place);
+    assert.equal(ui.x.place, 'barrow');
+  }
+});

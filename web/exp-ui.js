@@ -282,19 +282,6 @@
       '>↻ ' + ic('gold') + fmt(rc) + '</button></p>';
   }
 
-  // What the dungeon picture shows: the run under way, else the last run.
-  function dunView(s, now) {
-    const run = s.exp.run;
-    if (run) {
-      const at = Math.min(1, Math.max(0, (now - run.t0) / run.dur));
-      return { n: run.n, at, focus: X.focusOf(run, run.step), result: run.result, over: null };
-    }
-    const last = s.exp.last;
-    if (!last) return null;
-    const result = Array.from({ length: last.n }, (_, i) => (i < last.cleared ? true : i === last.cleared ? false : null));
-    return { n: last.n, at: last.won ? 1 : (last.cleared + 0.5) / last.n, focus: 0, result, over: last.won ? 'won' : 'lost' };
-  }
-
   function bodyHTML(s, x, now) {
     if (x.view === 'company') return companyView(s, x, now);
     if (x.view === 'tavern') return tavernView(s, now);
@@ -474,7 +461,7 @@
     if (!root) return;
     if (!root.querySelector('#xseg')) {
       A.setHTML(root, '<div id="xseg"></div><canvas id="xland" width="160" height="96" aria-label="Map of the land"></canvas>' +
-        '<div id="xmap"></div><canvas id="xdun" width="' + DUN_W + '" height="' + DUN_H + '" aria-label="The dungeon"></canvas><div id="xbody"></div>');
+        '<div id="xmap"></div><div id="xbody"></div>');
     }
     const parts = tabParts(A.s, A.ui, A.now());
     pictures(A.s, xui(A.ui), A.now());
@@ -486,10 +473,6 @@
     if (list && logTab === 'combat') A.setHTML(list, combatHTML(A.s));
   }
 
-  // The dungeon's backing store is the size it is shown at, so no scaling
-  // blurs or stretches its pixels.
-  const DUN_W = 192;
-  const DUN_H = 72;
   let landKey = '';
 
   function blit(canvas, pic) {
@@ -499,8 +482,7 @@
 
   function pictures(s, x, now) {
     const land = A.$('xland');
-    const dun = A.$('xdun');
-    if (!land || !dun || !root.FortressArt.landMap || !s.exp) return;
+    if (!land || !root.FortressArt.landMap || !s.exp) return;
     land.hidden = x.view !== 'map';
     const places = X.PLACES.map((p) => ({ x: p.x, y: p.y, cleared: s.exp.cleared[p.id] > 0 }));
     const key = JSON.stringify(places);
@@ -508,9 +490,6 @@
       landKey = key;
       blit(land, root.FortressArt.landMap(places, X.FORTRESS_AT));
     }
-    const view = x.view === 'map' && (s.exp.run || (s.exp.last && x.seen !== s.exp.last.at)) ? dunView(s, now) : null;
-    dun.hidden = !view;
-    if (view) blit(dun, root.FortressArt.dungeon(view, DUN_W, DUN_H));
   }
 
   function typed(eff) {
@@ -558,5 +537,5 @@
     if (log && !A.$('clog')) log.insertAdjacentHTML('afterend', '<ul id="clog" hidden></ul>');
     setInterval(() => typed(0), 1000);
   }
-  return { xui, dunView, autoParty, cleanParty, heroicOn, lvRange, xpText, tabParts, click, eventLines, combatHTML, CLICKS };
+  return { xui, autoParty, cleanParty, heroicOn, lvRange, xpText, tabParts, click, eventLines, combatHTML, CLICKS };
 });

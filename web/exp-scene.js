@@ -102,27 +102,29 @@
     }
 
     // The frame drawn as the castle is: the backing store in whole device
-    // pixels of the box it fills, the picture enlarged without smoothing.
+    // pixels of the scene box it covers, the picture enlarged without
+    // smoothing, centred, black around it.
     function blit(c, pic) {
       const box = A.$('scene');
-      const f = pic.frame;
-      const fit = A.stage.fit(box.clientWidth, box.clientHeight, root.devicePixelRatio || 1, f.w, f.h);
-      if (!fit) return;
-      if (c.width !== fit.cw || c.height !== fit.ch) {
-        c.width = fit.cw;
-        c.height = fit.ch;
+      const d = root.devicePixelRatio || 1;
+      const cw = Math.max(1, Math.round(box.clientWidth * d));
+      const ch = Math.max(1, Math.round(box.clientHeight * d));
+      if (c.width !== cw || c.height !== ch) {
+        c.width = cw;
+        c.height = ch;
       }
-      Object.assign(c.style, { width: fit.css[0] + 'px', height: fit.css[1] + 'px', left: fit.left + 'px', top: fit.top + 'px' });
-      if (!img) img = new ImageData(D.W, D.H);
+      Object.assign(c.style, { width: cw / d + 'px', height: ch / d + 'px', left: '0px', top: '0px' });
       if (pic.data !== img.data) img.data.set(pic.data);
       off.getContext('2d').putImageData(img, 0, 0);
       const g = c.getContext('2d');
       g.imageSmoothingEnabled = false;
       g.fillStyle = '#000';
-      g.fillRect(0, 0, c.width, c.height);
-      const sx = c.width / f.w;
-      const sy = c.height / f.h;
-      g.drawImage(off, -f.x * sx, -f.y * sy, D.W * sx, D.H * sy);
+      g.fillRect(0, 0, cw, ch);
+      const f = pic.frame;
+      const k = Math.min(cw / f.w, ch / f.h);
+      const x0 = Math.round((cw - f.w * k) / 2 - f.x * k);
+      const y0 = Math.round((ch - f.h * k) / 2 - f.y * k);
+      g.drawImage(off, x0, y0, Math.round(D.W * k), Math.round(D.H * k));
     }
 
     function frame(view) {

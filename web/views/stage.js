@@ -20,15 +20,14 @@
   const DAMAGE_AT = 0.85;
 
   // Canvas size and placement for a w × h CSS box at device pixel ratio d: the
-  // largest whole-device-pixel picture of the scene's shape (or of a pw × ph
-  // picture), centred, with its offsets snapped to device pixels. Null for a
-  // box without size.
-  function fit(w, h, d, pw = W, ph = H) {
+  // largest whole-device-pixel picture of the scene's shape, centred, with its
+  // offsets snapped to device pixels. Null for a box without size.
+  function fit(w, h, d) {
     d = d > 0 ? d : 1;
     if (!(w > 0 && h > 0)) return null;
-    const f = Math.min(w / pw, h / ph);
-    const cw = Math.max(1, Math.round(pw * f * d));
-    const ch = Math.max(1, Math.round(ph * f * d));
+    const f = Math.min(w / W, h / H);
+    const cw = Math.max(1, Math.round(W * f * d));
+    const ch = Math.max(1, Math.round(H * f * d));
     const snap = (x) => Math.round(x * d) / d + 0;
     return { cw, ch, css: [cw / d, ch / d], left: snap((w - cw / d) / 2), top: snap((h - ch / d) / 2) };
   }

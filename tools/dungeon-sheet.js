@@ -107,4 +107,4 @@ if (require.main === module) {
   }
 }
 
-module.exports = { cells, PARTY5, RAID20 };
+module.exports = { cells, run, after, PARTY5, RAID20 };

@@ -390,10 +390,10 @@
     if (!view.running) {
       if (a >= W / H) {
         const w = Math.round(H * a);
-        return { x: -Math.round((w - W) / 2), y: 0, w, h: H };
+        return { x: Math.round((W - w) / 2), y: 0, w, h: H };
       }
       const h = Math.round(W / a);
-      return { x: 0, y: -Math.round((h - H) / 2), w: W, h };
+      return { x: 0, y: Math.round((H - h) / 2), w: W, h };
     }
     let h = 70;
     let w = Math.min(W, Math.round(70 * a));

@@ -127,18 +127,32 @@
       g.drawImage(off, x0, y0, Math.round(D.W * k), Math.round(D.H * k));
     }
 
+    // A frame equal to the last one, framed alike on a canvas of the same
+    // size, is not copied to the screen again: that copy is the costly part.
+    let last = null;
     function frame(view) {
       const box = A.$('scene');
       const aspect = Math.max(0.5, box.clientWidth / Math.max(1, box.clientHeight));
       if (!img) img = new ImageData(D.W, D.H);
       const pic = D.drawDungeon(view, A.now(), aspect, cam, img.data);
-      blit(A.$('x-scene'), pic);
+      const c = A.$('x-scene');
+      const key = [pic.frame.x, pic.frame.y, pic.frame.w, pic.frame.h, box.clientWidth, box.clientHeight, root.devicePixelRatio].join();
+      if (last && last.key === key && samePixels(last.data, pic.data)) return;
+      last = { key, data: new Uint32Array(new Uint32Array(pic.data.buffer)) };
+      blit(c, pic);
+    }
+
+    function samePixels(a, data) {
+      const b = new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);
+      for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+      return true;
     }
 
     function sceneTick() {
       const c = elements();
       if (!c || !A.s) return;
       const st = switchState(A.s, A.ui, A.now());
+      if (st.shown && !shown) last = null;
       shown = st.shown;
       c.hidden = !st.shown;
       A.$('scene').classList.toggle('dng', st.shown);
@@ -173,7 +187,7 @@
     A.views.clicks.push(onToggle);
     A.sceneTick = sceneTick;
     sceneTick();
-    setInterval(sceneTick, TICK_MS);
+    setInterval(() => A.sceneTick(), TICK_MS);
   }
   return api;
 });

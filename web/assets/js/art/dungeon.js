@@ -327,25 +327,22 @@
   const SEEN_R = 12;
   const torchRadius = (focus) => 14 + 8 * Math.max(0, Math.min(1, focus || 0));
 
+  // The offsets within SEEN_R of a point, stamped once per path point.
+  const SEEN_DISC = [];
+  for (let dy = -SEEN_R; dy <= SEEN_R; dy++) for (let dx = -SEEN_R; dx <= SEEN_R; dx++) if (dx * dx + dy * dy <= SEEN_R * SEEN_R) SEEN_DISC.push([dx, dy]);
+  const light = new Float32Array(W * H);
+
   // Brightness per pixel: 1 lit, fading to 0.5 at the torch's rim; 0.5 seen; 0 dark.
   function lightOf(lay, view, at) {
-    const light = new Float32Array(W * H);
     if (!view.running && !view.lost) return light.fill(0.5);
+    light.fill(0);
     const raise = (x, y, b) => {
       if (x >= 0 && y >= 0 && x < W && y < H && light[y * W + x] < b) light[y * W + x] = b;
     };
-    const disc = (cx, cy, r, f) => {
-      for (let y = Math.floor(cy - r); y <= Math.ceil(cy + r); y++) {
-        for (let x = Math.floor(cx - r); x <= Math.ceil(cx + r); x++) {
-          const d = Math.hypot(x - cx, y - cy);
-          if (d <= r) raise(x, y, f(d));
-        }
-      }
-    };
-    const half = () => 0.5;
+    // Path points every 3 pixels lie on whole pixels: the path runs along rows and columns.
     for (let d = 0; d <= at.lead; d += 3) {
       const [x, y] = pathAt(lay.path, d);
-      disc(x, y, SEEN_R, half);
+      for (const [dx, dy] of SEEN_DISC) raise(x + dx, y + dy, 0.5);
     }
     const rooms = Math.min(lay.n, view.reached | 0);
     lay.rooms.forEach((room, i) => {
@@ -354,7 +351,13 @@
     });
     if (view.running) {
       const r = torchRadius(view.focus);
-      disc(at.leader[0], at.leader[1], r, (d) => Math.max(0.5, Math.min(1, 1 - (d - r + 4) / 8)));
+      const [cx, cy] = at.leader;
+      for (let y = Math.floor(cy - r); y <= Math.ceil(cy + r); y++) {
+        for (let x = Math.floor(cx - r); x <= Math.ceil(cx + r); x++) {
+          const d = Math.sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+          if (d <= r) raise(x, y, Math.max(0.5, Math.min(1, 1 - (d - r + 4) / 8)));
+        }
+      }
     }
     return light;
   }

@@ -60,7 +60,7 @@ shoot() {
 
 save castle barrow 3 fortress && shoot castle
 save walking barrow 3 dungeon && shoot walking
-save raid r-cathedral 38 dungeon && shoot raid
+save raid r-cathedral 16 dungeon && shoot raid
 save won chapel 0 dungeon won && shoot won
 save lost mine 0 dungeon lost && shoot lost
 save overlay barrow 6 dungeon && shoot overlay --overlay

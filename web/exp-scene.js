@@ -118,13 +118,19 @@
       off.getContext('2d').putImageData(img, 0, 0);
       const g = c.getContext('2d');
       g.imageSmoothingEnabled = false;
-      g.fillStyle = '#000';
-      g.fillRect(0, 0, cw, ch);
       const f = pic.frame;
       const k = Math.min(cw / f.w, ch / f.h);
       const x0 = Math.round((cw - f.w * k) / 2 - f.x * k);
       const y0 = Math.round((ch - f.h * k) / 2 - f.y * k);
-      g.drawImage(off, x0, y0, Math.round(D.W * k), Math.round(D.H * k));
+      const x1 = x0 + Math.round(D.W * k);
+      const y1 = y0 + Math.round(D.H * k);
+      g.drawImage(off, x0, y0, x1 - x0, y1 - y0);
+      // Black only where the picture does not reach: the letterbox.
+      g.fillStyle = '#000';
+      if (x0 > 0) g.fillRect(0, 0, x0, ch);
+      if (x1 < cw) g.fillRect(x1, 0, cw - x1, ch);
+      if (y0 > 0) g.fillRect(0, 0, cw, y0);
+      if (y1 < ch) g.fillRect(0, y1, cw, ch - y1);
     }
 
     // A frame equal to the last one, framed alike on a canvas of the same

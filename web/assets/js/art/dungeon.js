@@ -332,23 +332,37 @@
   for (let dy = -SEEN_R; dy <= SEEN_R; dy++) for (let dx = -SEEN_R; dx <= SEEN_R; dx++) if (dx * dx + dy * dy <= SEEN_R * SEEN_R) SEEN_DISC.push([dx, dy]);
   const light = new Float32Array(W * H);
 
-  // Brightness per pixel: 1 lit, fading to 0.5 at the torch's rim; 0.5 seen; 0 dark.
-  function lightOf(lay, view, at) {
-    if (!view.running && !view.lost) return light.fill(0.5);
-    light.fill(0);
-    const raise = (x, y, b) => {
-      if (x >= 0 && y >= 0 && x < W && y < H && light[y * W + x] < b) light[y * W + x] = b;
+  // What the party has seen changes only when the leader passes another path
+  // point or a room is reached, so the last one is kept.
+  const seenKept = { key: '', light: new Float32Array(W * H) };
+  function seenOf(lay, view, at) {
+    const rooms = Math.min(lay.n, view.reached | 0);
+    const key = [lay.id, lay.n, Math.floor(at.lead / 3), rooms, at.fighting ? at.step : -1].join();
+    if (seenKept.key === key) return seenKept.light;
+    const seen = seenKept.light.fill(0);
+    const mark = (x, y) => {
+      if (x >= 0 && y >= 0 && x < W && y < H) seen[y * W + x] = 0.5;
     };
     // Path points every 3 pixels lie on whole pixels: the path runs along rows and columns.
     for (let d = 0; d <= at.lead; d += 3) {
       const [x, y] = pathAt(lay.path, d);
-      for (const [dx, dy] of SEEN_DISC) raise(x + dx, y + dy, 0.5);
+      for (const [dx, dy] of SEEN_DISC) mark(x + dx, y + dy);
     }
-    const rooms = Math.min(lay.n, view.reached | 0);
     lay.rooms.forEach((room, i) => {
       if (i >= rooms && !(i === at.step && at.fighting)) return;
-      for (let y = room.y - 2; y < room.y + room.h + 2; y++) for (let x = room.x - 2; x < room.x + room.w + 2; x++) raise(x, y, 0.5);
+      for (let y = room.y - 2; y < room.y + room.h + 2; y++) for (let x = room.x - 2; x < room.x + room.w + 2; x++) mark(x, y);
     });
+    seenKept.key = key;
+    return seen;
+  }
+
+  // Brightness per pixel: 1 lit, fading to 0.5 at the torch's rim; 0.5 seen; 0 dark.
+  function lightOf(lay, view, at) {
+    if (!view.running && !view.lost) return light.fill(0.5);
+    light.set(seenOf(lay, view, at));
+    const raise = (x, y, b) => {
+      if (x >= 0 && y >= 0 && x < W && y < H && light[y * W + x] < b) light[y * W + x] = b;
+    };
     if (view.running) {
       const r = torchRadius(view.focus);
       const [cx, cy] = at.leader;

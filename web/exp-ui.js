@@ -114,19 +114,6 @@
     return '+' + fmt(lo) + (hi !== lo ? '–' + fmt(hi) : '') + ' xp';
   }
 
-  // What the dungeon picture shows: the run under way, else the last run.
-  function dunView(s, now) {
-    const run = s.exp.run;
-    if (run) {
-      const at = Math.min(1, Math.max(0, (now - run.t0) / run.dur));
-      return { n: run.n, at, focus: X.focusOf(run, run.step), result: run.result, over: null };
-    }
-    const last = s.exp.last;
-    if (!last) return null;
-    const result = Array.from({ length: last.n }, (_, i) => (i < last.cleared ? true : i === last.cleared ? false : null));
-    return { n: last.n, at: last.won ? 1 : (last.cleared + 0.5) / last.n, focus: 0, result, over: last.won ? 'won' : 'lost' };
-  }
-
   // The views of the tab, filled by the parts in exp/: `land` (the markers
   // over the land map) and one body per view: (state, ui record, now) → HTML.
   const views = { land: null, map: null, company: null, tavern: null };
@@ -277,11 +264,11 @@
     if (!root) return;
     if (!root.querySelector('#xseg')) {
       A.setHTML(root, '<div id="xseg"></div><div id="xlandBox" class="land"><canvas id="xland" width="160" height="96" aria-label="Map of the land"></canvas>' +
-        '<div id="xmap"></div></div><canvas id="xdun" width="' + DUN_W + '" height="' + DUN_H + '" aria-label="The dungeon"></canvas><div id="xbody"></div>');
+        '<div id="xmap"></div></div><div id="xbody"></div>');
     }
     const parts = tabParts(A.s, A.ui, A.now());
     A.$('xlandBox').hidden = !parts.map;
-    pictures(A.s, xui(A.ui), A.now());
+    pictures(A.s, xui(A.ui));
     A.setHTML(A.$('xseg'), parts.seg);
     A.setHTML(A.$('xmap'), parts.map);
     A.setHTML(A.$('xbody'), parts.body);
@@ -290,10 +277,6 @@
     if (list && logTab === 'combat') A.setHTML(list, E.combatHTML(A.s));
   }
 
-  // The dungeon's backing store is the size it is shown at, so no scaling
-  // blurs or stretches its pixels.
-  const DUN_W = 192;
-  const DUN_H = 72;
   let landKey = '';
 
   function blit(canvas, pic) {
@@ -301,10 +284,9 @@
     ctx.putImageData(new ImageData(pic.data, pic.width, pic.height), 0, 0);
   }
 
-  function pictures(s, x, now) {
+  function pictures(s, x) {
     const land = A.$('xland');
-    const dun = A.$('xdun');
-    if (!land || !dun || !root.FortressArt.landMap || !s.exp) return;
+    if (!land || !root.FortressArt.landMap || !s.exp) return;
     land.hidden = x.view !== 'map';
     const places = X.PLACES.filter((p) => !X.locked(s, p)).map((p) => ({ x: p.x, y: p.y }));
     const key = JSON.stringify(places);
@@ -312,9 +294,6 @@
       landKey = key;
       blit(land, root.FortressArt.landMap(places, X.FORTRESS_AT));
     }
-    const view = x.view === 'map' && (s.exp.run || (s.exp.last && x.seen !== s.exp.last.at)) ? dunView(s, now) : null;
-    dun.hidden = !view;
-    if (view) blit(dun, root.FortressArt.dungeon(view, DUN_W, DUN_H));
   }
 
   function typed(eff) {
@@ -357,7 +336,7 @@
   // event texts (eventLines, combatHTML, xItemCard, ttExtra) to it.
   const E = {
     X, CFG, own, SEATS, ROLE_IC, dis, good, WT_IC, itemIcon, rc, kindName, woundedNow, available,
-    xui, dunView, autoParty, cleanParty, heroicOn, lvRange, timeLeft, xpText, views, tabParts, click, CLICKS,
+    xui, autoParty, cleanParty, heroicOn, lvRange, timeLeft, xpText, views, tabParts, click, CLICKS,
   };
 
   // Parts in exp/, loaded in this order; the page lists the same files in app.html.

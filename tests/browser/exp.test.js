@@ -39,7 +39,7 @@ test('a stored party loses its duplicate; a run is started, followed while typin
   await page.evaluate(() => window.__host.pulls.push({ k: 30 }, { k: 30 }, { k: 30 }));
   await page.clock.runFor(2000);
   assert.ok(await page.evaluate(() => CMApp.s.exp.run.typed[0] > 0), 'typing reaches the run');
-  assert.equal(await page.isVisible('#xdun'), true, 'the dungeon is shown during the run');
+  assert.equal(await page.isVisible('#x-toggle'), true, 'the dungeon can be shown during the run');
   await shot(page, 'during');
 
   await page.clock.fastForward(run.dur + 1000);
@@ -64,7 +64,7 @@ test('a run under way when the page loads is shown as it stands; a disabled butt
   const page = await open({ load: envelope(s, [], extra) });
   await page.clock.runFor(1100);
   assert.equal(await page.locator('#exp .pip').count(), 7, 'a raid has seven rooms');
-  assert.equal(await page.isVisible('#xdun'), true);
+  assert.equal(await page.isVisible('#x-toggle'), true);
   assert.match(await page.textContent('#exp .card.run'), /Drowned Cathedral/);
 
   await page.click('#exp [data-xview="tavern"]');

@@ -9,9 +9,10 @@ function hostDouble(config = {}) {
       calls: [], saves: [], pulls: [], pullCount: 0, mode: cfg.mode || 'full',
       // Leaderboard and preference calls are kept apart from the start sequence in calls.
       prefs: [], reports: [], dels: [], boards: 0, quits: 0,
-      // Answers queued by a test per call ('board', 'report', 'del'); 'hold'
-      // keeps the call waiting until the test releases it from held.
-      answers: { board: [], report: [], del: [] },
+      // Answers queued per call ('board', 'report', 'del'), from the config or
+      // by a test; 'hold' keeps the call waiting until the test releases it
+      // from held, 'reject' fails it; past the queue, the config's single answer or the default.
+      answers: Object.assign({ board: [], report: [], del: [] }, cfg.answers),
       held: [],
     });
     const note = (name, ...args) => h.calls.push([name, ...args]);
@@ -19,6 +20,7 @@ function hostDouble(config = {}) {
     const reply = (name, fallback) => {
       const a = h.answers[name].length ? h.answers[name].shift() : name in cfg ? cfg[name] : fallback;
       if (a === 'hold') return new Promise((resolve) => h.held.push({ name, resolve }));
+      if (a === 'reject') return Promise.reject(new Error('bridge call failed'));
       return Promise.resolve(a);
     };
     window.CMHost = {

@@ -12,7 +12,7 @@
   'use strict';
 
   const A = root.CMApp || need('../app.js');
-  const { F, esc, ic, fmt } = A;
+  const { F, esc, ic, fmt, attr } = A;
   const host = () => root.CMHost;
 
   const ROWS = 10;
@@ -35,7 +35,6 @@
     const chars = [...t];
     return chars.length > n ? chars.slice(0, n - 1).join('') + '…' : t;
   };
-  const attr = (k, v) => ' ' + k + '="' + esc(v) + '"';
   const two = (n) => String(n).padStart(2, '0');
   const hhmm = (t) => {
     const d = new Date(t);

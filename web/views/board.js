@@ -299,7 +299,9 @@
       del.hidden = !b.key;
       del.disabled = deleting;
     }
-    A.setHTML(A.$('boardStatus'), esc(status));
+    const line = A.$('boardStatus');
+    if (line) line.className = 'status' + (status.startsWith('✓') ? ' won' : status.startsWith('✗') ? ' lost' : '');
+    A.setHTML(line, esc(status));
   }
 
   function ranksView() {

@@ -489,7 +489,7 @@
     fitScene: null, //   the scene box changed size
     buildTrack: null, // once at start: the tier track
     legend: null, //     once at start: the map legend
-    settingsUI: null, // once at start: the settings panel
+    settingsUI: [], //   once at start: the settings panel and the leaderboard's form
     showTab: null, //    once at start with the stored tab
     intro: null, //      each pull in the big window: show the introduction if never confirmed
     board: null, //      fetch the leaderboard: at start and every 5 minutes
@@ -560,7 +560,7 @@
       if (unusable) keepUnusable();
       handle(F.checkAch(s, now()), snapshot());
       // The settings panel pushes the stored preferences itself once it exists.
-      if (views.settingsUI) hook('settingsUI');
+      if (views.settingsUI.length) hook('settingsUI');
       else pushPrefs();
       hook('buildTrack');
       hook('legend');
@@ -631,6 +631,9 @@
     // The words for the host's platform (CMHost.platform unless one is given).
     platformWords: (platform = host() && host().platform) => platformWords(platform),
     hostPrefs,
+    pushPrefs,
+    // Feeds the pending counts to the rules now (before quitting).
+    flush,
     rich,
     tierName,
     handle,
@@ -639,6 +642,9 @@
     // Gold won but still held back from the display while the chest loot
     // animation counts it up.
     held: 0,
+    // The last board document from the leaderboard service, for the Trophies
+    // panel's shares; written by the Ranks panel.
+    boardDoc: null,
     waveText,
     TILE_NAMES,
     TASK_ICONS,

@@ -146,12 +146,13 @@ test('the stored tab opens at start; an unknown one opens the Castle', async () 
   }
 });
 
-test('tabs switch panels and save; panels not built yet show a note', async () => {
+test('tabs switch panels and save', async () => {
   const page = await open({ load: envelope(state(), [], SEEN) });
   await watch(page);
   await page.click('#tabs [data-tab="ranks"]');
   assert.equal((await counted(page)).saves, 1);
-  assert.match(await page.textContent('#ranks'), /coming/);
+  assert.equal(await page.isVisible('#ranks'), true);
+  assert.equal(await page.isVisible('#castle'), false);
   assert.equal((await lastSaved(page)).extra.ui.tab, 'ranks');
   await page.close();
 });

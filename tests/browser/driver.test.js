@@ -42,9 +42,15 @@ test('a save with a long log is loaded, its log cut to 80 entries', async () => 
   const saved = JSON.parse(await page.evaluate(() => window.__host.saves.at(-1)));
   assert.equal(saved.log.length, 80);
   assert.equal(saved.log[0].text, 'entry 0');
-  // The expedition tab keeps its own record under `x`; the rest comes back as loaded.
+  // The expedition tab keeps its own record under `x` and the settings make
+  // the leaderboard and preference records with their defaults; the rest
+  // comes back as loaded.
   const { x, ...ui } = saved.extra.ui;
-  assert.deepEqual({ ...saved.extra, ui }, { ui: { tab: 'castle', intro: false } });
+  assert.deepEqual({ ...saved.extra, ui }, {
+    ui: { tab: 'castle', intro: false },
+    board: { optIn: false, name: '', key: '' },
+    prefs: { hideFullscreen: true, autostart: false, paused: false, clickThrough: false },
+  });
   await page.close();
 });
 

@@ -5,8 +5,24 @@
 function hostDouble(config = {}) {
   return `(() => {
     const cfg = ${JSON.stringify(config)};
-    const h = (window.__host = { calls: [], saves: [], pulls: [], pullCount: 0, mode: cfg.mode || 'full' });
+    const h = (window.__host = {
+      calls: [], saves: [], pulls: [], pullCount: 0, mode: cfg.mode || 'full',
+      // Leaderboard and preference calls are kept apart from the start sequence in calls.
+      prefs: [], reports: [], dels: [], boards: 0, quits: 0,
+      // Answers queued per call ('board', 'report', 'del'), from the config or
+      // by a test; 'hold' keeps the call waiting until the test releases it
+      // from held, 'reject' fails it; past the queue, the config's single answer or the default.
+      answers: Object.assign({ board: [], report: [], del: [] }, cfg.answers),
+      held: [],
+    });
     const note = (name, ...args) => h.calls.push([name, ...args]);
+    const RESULT0 = JSON.stringify({ status: 0, body: '' });
+    const reply = (name, fallback) => {
+      const a = h.answers[name].length ? h.answers[name].shift() : name in cfg ? cfg[name] : fallback;
+      if (a === 'hold') return new Promise((resolve) => h.held.push({ name, resolve }));
+      if (a === 'reject') return Promise.reject(new Error('bridge call failed'));
+      return Promise.resolve(a);
+    };
     window.CMHost = {
       load() {
         note('load');
@@ -32,12 +48,13 @@ function hostDouble(config = {}) {
       },
       ready(word) { note('ready', word); return Promise.resolve(); },
       setAside(why) { note('setAside', why); return Promise.resolve('save.rejected-test.json'); },
-      prefs() { return Promise.resolve(); },
-      quit() { return Promise.resolve(); },
-      board() { return Promise.resolve('{}'); },
-      report() { return Promise.resolve(JSON.stringify({ status: 0, body: '' })); },
-      del() { return Promise.resolve(''); },
+      prefs(text) { h.prefs.push(text); return Promise.resolve(); },
+      quit() { h.quits += 1; return Promise.resolve(); },
+      board() { h.boards += 1; return reply('board', '{}'); },
+      report(body) { h.reports.push(body); return reply('report', RESULT0); },
+      del(key) { h.dels.push(key); return reply('del', RESULT0); },
     };
+    if (cfg.platform) window.CMHost.platform = cfg.platform;
   })();`;
 }
 

@@ -21,8 +21,8 @@
     ['exp', 'Expedition', 'Expedition: dungeons and raids with your company', 'Expeditions with your company are coming.'],
     ['relics', 'Collection', 'Collection: decorations for your castle, relics', 'Decorations, relics and the merchant are coming.'],
     ['ach', 'Trophies', 'Achievements', 'The trophy cabinet is coming.'],
-    ['ranks', 'Ranks', 'Leaderboard', 'The leaderboard is coming.'],
-    ['settings', 'More', 'Settings', 'Settings are coming.'],
+    ['ranks', 'Ranks', 'Leaderboard', ''],
+    ['settings', 'More', 'Settings', ''],
   ];
   const TAB_IDS = TABS.map((t) => t[0]);
 
@@ -33,14 +33,7 @@
         esc(label) + '</button>'
     ).join('');
 
-  // The More panel always offers the introduction again and a reset.
-  const TOOLS = '<div class="tools"><button type="button" data-howto>How to play</button>' +
-    '<button type="button" data-reset class="danger">Reset game</button></div>';
-
-  const comingHTML = (id) => {
-    const note = TABS.find((t) => t[0] === id)[3];
-    return '<p class="coming">' + esc(note) + '</p>' + (id === 'settings' ? TOOLS : '');
-  };
+  const comingHTML = (id) => '<p class="coming">' + esc(TABS.find((t) => t[0] === id)[3]) + '</p>';
 
   // A stored tab of an older version that has no button opens the Castle.
   const knownTab = (tab) => (TAB_IDS.includes(tab) ? tab : 'castle');

@@ -9,14 +9,23 @@ const { pages, pause, START, envelope } = require('./page.js');
 
 const openPage = pages(test);
 
+const saves = (page) => page.evaluate(() => window.__host.saves.length);
+
+// The page saves every 30 s counted from its start, which comes later on a
+// busy machine; a test's clicks must not share their moment with that save.
+// The clock runs until it has saved once, so the next one is 30 s away.
+async function pastAutosave(page) {
+  const before = await saves(page);
+  for (let i = 0; i < 32 && (await saves(page)) === before; i++) await page.clock.runFor(1000);
+}
+
 async function open(state, tab) {
   const page = await openPage({ load: envelope(state, [], { ui: { tab, intro: true } }) }, { viewport: { width: 1200, height: 760 } });
   await pause(page);
   await page.clock.runFor(1200);
+  await pastAutosave(page);
   return page;
 }
-
-const saves = (page) => page.evaluate(() => window.__host.saves.length);
 const state = (page) => page.evaluate(() => JSON.parse(JSON.stringify(CMApp.s)));
 
 // Clicks a button, then checks that exactly one save followed.
@@ -24,10 +33,7 @@ async function act(page, selector) {
   const before = await saves(page);
   await page.click(selector);
   await page.clock.runFor(50);
-  // FIXME: an extra save shows up in full runs (not alone); the page's own
-  // 30 s save is the suspect, so one more is tolerated until that is found.
-  const made = (await saves(page)) - before;
-  assert.ok(made === 1 || made === 2, made + ' saves after ' + selector);
+  assert.equal((await saves(page)) - before, 1, 'saves after ' + selector);
 }
 
 test('equipping from the bag, scrap mode and forging change the state and save once each', async () => {

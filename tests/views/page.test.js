@@ -92,6 +92,12 @@ test('a stored tab of an older version opens the Castle', () => {
   assert.equal(tabs.TABS.length, 8);
 });
 
+test('only the Expedition tab button carries an icon, its lair', () => {
+  const html = tabs.tabsHTML();
+  assert.match(html, /data-tab="exp"[^>]*><i class="ic ic-lair"[^>]*><\/i>Expedition<\/button>/);
+  assert.equal((html.match(/class="ic /g) || []).length, 1);
+});
+
 test('tooltip cards sit below right of the pointer and flip or move up at the edges', () => {
   const cases = [
     // pointer, card size, window → top-left

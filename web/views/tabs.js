@@ -13,12 +13,13 @@
   const A = root.CMApp || need('../app.js');
   const { esc, ic, $, views } = A;
 
-  // id, label, tooltip, and the note shown until the panel exists.
+  // id, label, tooltip, the note shown until the panel exists, and the
+  // button's icon where it has one.
   const TABS = [
     ['castle', 'Castle', 'Castle', ''],
     ['hero', 'Hero', 'Champion: gear from waves and chests', 'The Champion and the gear of waves and chests are coming.'],
     ['map', 'Scouting', 'Scouting: move the mouse to explore the land around your castle', ''],
-    ['exp', 'Expedition', 'Expedition: dungeons and raids with your company', 'Expeditions with your company are coming.'],
+    ['exp', 'Expedition', 'Expedition: dungeons and raids with your company', 'Expeditions with your company are coming.', 'lair'],
     ['relics', 'Collection', 'Collection: decorations for your castle, relics', 'Decorations, relics and the merchant are coming.'],
     ['ach', 'Trophies', 'Achievements', 'The trophy cabinet is coming.'],
     ['ranks', 'Ranks', 'Leaderboard', ''],
@@ -28,9 +29,9 @@
 
   const tabsHTML = () =>
     TABS.map(
-      ([id, label, tip]) =>
+      ([id, label, tip, , icon]) =>
         '<button type="button" role="tab" data-tab="' + id + '" title="' + esc(tip) + '" aria-selected="false">' +
-        esc(label) + '</button>'
+        (icon ? ic(icon) : '') + esc(label) + '</button>'
     ).join('');
 
   const comingHTML = (id) => '<p class="coming">' + esc(TABS.find((t) => t[0] === id)[3]) + '</p>';

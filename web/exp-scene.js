@@ -172,7 +172,7 @@
       info.hidden = !st.shown;
       if (st.shown) {
         if (info.textContent !== st.info) info.textContent = st.info;
-        frame(st.view);
+        if (!(A.unseen && A.unseen())) frame(st.view);
       }
     }
 

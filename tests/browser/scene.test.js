@@ -46,3 +46,29 @@ test('the stage paints the scene and keeps its chest click boxes', async () => {
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a hidden page paints no pictures and paints again once shown', async () => {
+  const page = await open();
+  await page.clock.runFor(1000);
+  // The page's visibility is made switchable, and pictures are counted.
+  const frame = await page.evaluate(() => {
+    let hidden = true;
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    let calls = 0;
+    const paint = CMApp.views.paint;
+    CMApp.views.paint = (...args) => {
+      calls += 1;
+      return paint(...args);
+    };
+    window.scenePeek = { show: () => (hidden = false), calls: () => calls };
+    return CMApp.stage.frame;
+  });
+  await page.clock.runFor(1000);
+  assert.equal(await page.evaluate(() => scenePeek.calls()), 0);
+  assert.ok((await page.evaluate(() => CMApp.stage.frame)) > frame, 'the stage still steps while hidden');
+  await page.evaluate(() => scenePeek.show());
+  await page.clock.runFor(1000);
+  assert.ok((await page.evaluate(() => scenePeek.calls())) > 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

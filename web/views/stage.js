@@ -131,12 +131,17 @@
   }
   stage.stepBattle = stepBattle;
 
+  // Nothing of the scene can be seen while the page is hidden (the window
+  // is unmapped, minimised or hidden over a full-screen program): pictures
+  // wait, the rules and saves go on.
+  const unseen = () => !!(root.document && root.document.hidden);
+
   // One step of the stage; with a scene, also one picture.
   function draw() {
     const t = A.now();
     stage.frame += 1;
     stepBattle(t);
-    if (views.paint) {
+    if (views.paint && !unseen()) {
       const b = stage.anim ? battleAt(stage.animStart, t) : null;
       const buildings = b && !b.damage ? stage.anim.before : null;
       const img = views.paint(stage.frame, stage.sceneAnim(), buildings);
@@ -161,6 +166,7 @@
     views.fitScene = fitScene;
     views.reset.push(clear);
     A.stage = stage;
+    A.unseen = unseen;
     A.blit = blit;
     A.showToast = showToast;
     const box = A.$('scene');

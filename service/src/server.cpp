@@ -1,7 +1,6 @@
 #include "server.h"
 
 #include <httplib.h>
-#include <netinet/tcp.h>
 
 #include <atomic>
 #include <chrono>
@@ -192,13 +191,9 @@ struct BoardServer::Impl {
     // The library listens with a backlog of 5, which drops connections when a
     // hundred clients arrive at once; the socket is kept to listen again with
     // a deep backlog once bound.
-    // Answers go out as headers and body in two writes; without TCP_NODELAY
-    // the body waits for the peer's delayed ACK, some 40 ms per request.
-    s.set_tcp_nodelay(true);
     s.set_socket_options([this](int fd) {
       int yes = 1;
       setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
       listenFd = fd;
     });
     s.set_payload_max_length(kBodyCap);

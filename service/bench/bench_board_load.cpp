@@ -36,6 +36,7 @@ Figures load(int port, double seconds, Send send) {
     threads.emplace_back([&, t] {
       httplib::Client c("127.0.0.1", port);
       c.set_keep_alive(true);
+      c.set_tcp_nodelay(true);
       for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
         auto start = std::chrono::steady_clock::now();
         bool ok = send(c, t, i);
@@ -83,6 +84,7 @@ void run(const char* name, const std::string& db, double seconds) {
     fill.emplace_back([&] {
       httplib::Client c("127.0.0.1", service.port());
       c.set_keep_alive(true);
+      c.set_tcp_nodelay(true);
       for (int k; (k = next++) < kPlayers;) {
         json r = goodReport(testKey(k, 2), "Filler " + std::to_string(k % 997));
         r["fame"] = k % 5000;

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include <httplib.h>
+#include <netinet/tcp.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,10 @@ namespace board {
 namespace {
 
 constexpr size_t kBodyCap = 16 * 1024;
+// A refused chunked body is still read to its end, up to this much, so that
+// the connection stays usable for the client's next request.
+constexpr size_t kDrainCap = 256 * 1024;
+constexpr auto kBodyTime = std::chrono::seconds(5);
 constexpr const char* kJson = "application/json; charset=utf-8";
 
 std::int64_t nowMs() {
@@ -114,12 +119,6 @@ struct BoardServer::Impl {
       answer(res, 405, errorJson(statusText(405)));
       return HR::Handled;
     }
-    // The HTTP library caps only bodies of a stated length; chunked bodies
-    // would be read whole before any cap, so they are refused outright.
-    if (req.has_header("Transfer-Encoding")) {
-      answer(res, 411, errorJson(statusText(411)));
-      return HR::Handled;
-    }
     if (path != "/board" && !isJsonType(req.get_header_value("Content-Type"))) {
       answer(res, 415, errorJson(statusText(415)));
       return HR::Handled;
@@ -162,9 +161,33 @@ struct BoardServer::Impl {
     }
   }
 
-  void onReport(const httplib::Request& req, httplib::Response& res) {
+  // Reads the body through the library's capped reader. The library refuses
+  // a stated length over the cap (413) before reading; a chunked body has no
+  // such check, so it is refused (411), but only after it is drained: the
+  // library cannot close the connection, and the unread rest would be taken
+  // for the next request. Slow senders are cut off after a few seconds.
+  bool readBody(const httplib::Request& req, const httplib::ContentReader& read, std::string& body,
+                httplib::Response& res) {
+    bool chunked = req.has_header("Transfer-Encoding");
+    auto deadline = std::chrono::steady_clock::now() + kBodyTime;
+    size_t seen = 0;
+    bool late = false;
+    bool whole = read([&](const char* data, size_t size) {
+      seen += size;
+      late = std::chrono::steady_clock::now() > deadline;
+      if (late || seen > (chunked ? kDrainCap : kBodyCap)) return false;
+      if (!chunked) body.append(data, size);
+      return true;
+    });
+    int status = chunked ? 411 : whole ? 200 : late ? 408 : res.status == 413 ? 413 : 400;
+    if (status == 200) return true;
+    answer(res, status, errorJson(statusText(status)));
+    return false;
+  }
+
+  void onReport(const httplib::Request& req, const std::string& body, httplib::Response& res) {
     std::int64_t now = nowMs();
-    auto parsed = parseReport(req.body, now);
+    auto parsed = parseReport(body, now);
     if (auto* refused = std::get_if<Outcome>(&parsed)) return answer(res, *refused);
     const Report& r = std::get<Report>(parsed);
     if (limited(perKey, keyHash(r.key))) {
@@ -178,8 +201,8 @@ struct BoardServer::Impl {
     answer(res, out);
   }
 
-  void onDelete(const httplib::Request& req, httplib::Response& res) {
-    auto parsed = parseDelete(req.body);
+  void onDelete(const std::string& body, httplib::Response& res) {
+    auto parsed = parseDelete(body);
     if (auto* refused = std::get_if<Outcome>(&parsed)) return answer(res, *refused);
     answer(res, store.remove(std::get<std::string>(parsed), nowMs()));
   }
@@ -191,9 +214,13 @@ struct BoardServer::Impl {
     // The library listens with a backlog of 5, which drops connections when a
     // hundred clients arrive at once; the socket is kept to listen again with
     // a deep backlog once bound.
+    // Answers go out as headers and body in two writes; without TCP_NODELAY
+    // the body waits for the peer's delayed ACK, some 40 ms per request.
+    s.set_tcp_nodelay(true);
     s.set_socket_options([this](int fd) {
       int yes = 1;
       setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
       listenFd = fd;
     });
     s.set_payload_max_length(kBodyCap);
@@ -203,8 +230,14 @@ struct BoardServer::Impl {
     s.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
     s.set_pre_routing_handler([this](const auto& req, auto& res) { return screen(req, res); });
     s.Get("/board", [this](const auto&, auto& res) { onBoard(res); });
-    s.Post("/report", [this](const auto& req, auto& res) { onReport(req, res); });
-    s.Post("/delete", [this](const auto& req, auto& res) { onDelete(req, res); });
+    s.Post("/report", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+      std::string body;
+      if (readBody(req, read, body, res)) onReport(req, body, res);
+    });
+    s.Post("/delete", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+      std::string body;
+      if (readBody(req, read, body, res)) onDelete(body, res);
+    });
     s.set_error_handler([](const auto&, auto& res) {
       if (res.body.empty()) res.set_content(errorJson(statusText(res.status)), kJson);
     });

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "backend.h"
@@ -122,6 +129,53 @@ TEST_P(Service, RefusesChunkedBodies) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 411);
   EXPECT_EQ(board(c)["players"], 0);
+}
+
+// Sends the pieces over one connection with a pause after each, so that
+// each arrives as a segment of its own, and returns all that came back.
+std::string exchange(int port, const std::vector<std::string>& pieces) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return "no connection";
+  int yes = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  for (const std::string& piece : pieces) {
+    ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  timeval wait{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return got;
+}
+
+std::vector<std::string> statusLines(const std::string& answers) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; (at = answers.find("HTTP/1.1 ", at)) != std::string::npos; at += 9) {
+    lines.push_back(answers.substr(at + 9, 3));
+  }
+  return lines;
+}
+
+// The refused body must not be read as the next request on the connection.
+TEST_P(Service, ChunkedRefusalLeavesTheConnectionClean) {
+  if (skipped()) GTEST_SKIP() << "PostgreSQL is not installed here (apt-get install postgresql)";
+  if (!ok_) return;
+  std::string body = goodReport(testKey(1)).dump();
+  std::ostringstream chunk;
+  chunk << std::hex << body.size() << "\r\n" << body << "\r\n0\r\n\r\n";
+  std::string answers = exchange(port(), {
+      "POST /report HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+      chunk.str(),
+      "GET /board HTTP/1.1\r\nHost: t\r\n\r\n",
+  });
+  EXPECT_EQ(statusLines(answers), (std::vector<std::string>{"411", "200"})) << answers;
 }
 
 TEST_P(Service, RanksTheBoard) {

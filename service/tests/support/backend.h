@@ -60,6 +60,8 @@ class Backend : public ::testing::TestWithParam<std::string> {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
+  int port() const { return service_->port(); }
+
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", service_->port());
     c.set_read_timeout(10, 0);

@@ -1,7 +1,8 @@
 // Load on the real service over loopback: reports a second with 100 clients
-// and their latency, then /board requests a second with 100,000 players
-// stored; on SQLite and, when installed, on PostgreSQL.
-//   bench_board_load [seconds per run, default 5]
+// and their latency, the latency of reports arriving at a steady 2,000 a
+// second, then /board requests a second with 100,000 players stored; on
+// SQLite and, when installed, on PostgreSQL.
+//   bench_board_load [seconds per run, default 5] [--reports-only]
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -25,9 +26,11 @@ struct Figures {
 };
 
 // kClients threads, each with its own keep-alive connection, call send(client,
-// thread, i) until the time is up.
+// thread, i) until the time is up: back to back, or, with a rate, each at
+// its share of that rate. Paced latency counts from the moment a request
+// was due, so a late start is not hidden.
 template <class Send>
-Figures load(int port, double seconds, Send send) {
+Figures load(int port, double seconds, Send send, double rate = 0) {
   std::vector<std::vector<double>> times(kClients);
   std::atomic<int> failed{0};
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -37,8 +40,13 @@ Figures load(int port, double seconds, Send send) {
       httplib::Client c("127.0.0.1", port);
       c.set_keep_alive(true);
       c.set_tcp_nodelay(true);
+      auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(rate > 0 ? kClients / rate : 0));
+      auto due = std::chrono::steady_clock::now() + every * t / kClients;
       for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
-        auto start = std::chrono::steady_clock::now();
+        if (rate > 0) std::this_thread::sleep_until(due);
+        auto start = rate > 0 ? due : std::chrono::steady_clock::now();
+        due += every;
         bool ok = send(c, t, i);
         times[t].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (!ok) ++failed;
@@ -52,7 +60,7 @@ Figures load(int port, double seconds, Send send) {
   Figures f;
   f.failed = failed;
   if (all.empty()) return f;
-  f.perSecond = all.size() / seconds;
+  f.perSecond = static_cast<double>(all.size()) / seconds;
   f.p50 = all[all.size() / 2];
   f.p99 = all[all.size() * 99 / 100];
   return f;
@@ -64,7 +72,7 @@ void print(const char* db, const char* what, const Figures& f) {
   std::fflush(stdout);
 }
 
-void run(const char* name, const std::string& db, double seconds) {
+void run(const char* name, const std::string& db, double seconds, bool reportsOnly) {
   ServiceProcess service({"--db", db, "--listen", "127.0.0.1:0", "--no-limits", "--threads", "128"});
   if (!service.port()) {
     std::printf("%-10s the service did not start\n", name);
@@ -72,10 +80,12 @@ void run(const char* name, const std::string& db, double seconds) {
   }
   // Each client reports for keys of its own, round after round, as many
   // players reporting at once would.
-  Figures reports = load(service.port(), seconds, [](httplib::Client& c, int t, int i) {
+  auto send = [](httplib::Client& c, int t, int i) {
     return report(c, goodReport(testKey(t * 1000 + i % 1000, 1), "Player " + std::to_string(t))).status == 200;
-  });
-  print(name, "POST /report, 100 clients", reports);
+  };
+  print(name, "POST /report, 100 clients", load(service.port(), seconds, send));
+  print(name, "POST /report, 2,000/s offered", load(service.port(), seconds, send, 2000));
+  if (reportsOnly) return;
 
   // Fill the board to 100,000 players, 100 clients at a time.
   std::atomic<int> next{0};
@@ -108,9 +118,10 @@ void run(const char* name, const std::string& db, double seconds) {
 
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 5;
+  bool reportsOnly = argc > 2 && std::string(argv[2]) == "--reports-only";
   char dir[] = "/tmp/cmbench-XXXXXX";
   std::string folder = mkdtemp(dir);
-  run("SQLite", folder + "/board.sqlite", seconds);
+  run("SQLite", folder + "/board.sqlite", seconds, reportsOnly);
   {
     PgCluster pg;
     if (pg.notInstalled()) {
@@ -118,7 +129,7 @@ int main(int argc, char** argv) {
     } else if (!pg.running() || !pg.createDb("bench")) {
       std::printf("PostgreSQL did not start\n");
     } else {
-      run("PostgreSQL", pg.uri("bench"), seconds);
+      run("PostgreSQL", pg.uri("bench"), seconds, reportsOnly);
     }
   }
   std::filesystem::remove_all(folder);

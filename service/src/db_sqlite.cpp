@@ -1,7 +1,9 @@
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "db.h"
 
@@ -75,11 +77,43 @@ class SqliteSession : public Session {
   std::unique_lock<std::mutex> lock_;
 };
 
+// Copies the write-ahead log back into the database file once a second on
+// a connection of its own, so that no report waits for a checkpoint and its
+// disk sync, as it would when SQLite checkpoints at the end of a commit.
+class Checkpointer {
+ public:
+  explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { loop(); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mu_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; })) {
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+  }
+
+  sqlite3* db_;
+  std::mutex mu_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 // One connection for the whole process: SQLite lets one writer in at a time
 // anyway, and the board's reads are served from a cache.
 class SqliteDb : public Db {
  public:
-  explicit SqliteDb(sqlite3* db) : db_(db) {}
+  SqliteDb(sqlite3* db, sqlite3* checkpoints) : db_(db), checkpointer_(checkpoints) {}
   ~SqliteDb() override {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
@@ -90,11 +124,10 @@ class SqliteDb : public Db {
   sqlite3* db_;
   std::map<std::string, sqlite3_stmt*> cache_;
   std::mutex mu_;
+  Checkpointer checkpointer_;
 };
 
-}  // namespace
-
-std::unique_ptr<Db> openSqlite(const std::string& path, std::string& error) {
+sqlite3* openFile(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -103,13 +136,27 @@ std::unique_ptr<Db> openSqlite(const std::string& path, std::string& error) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 5000);
+  return db;
+}
+
+}  // namespace
+
+std::unique_ptr<Db> openSqlite(const std::string& path, std::string& error) {
+  sqlite3* db = openFile(path, error);
+  if (!db) return nullptr;
   const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
   if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
     error = sqlite3_errmsg(db);
     sqlite3_close(db);
     return nullptr;
   }
-  return std::make_unique<SqliteDb>(db);
+  sqlite3* checkpoints = openFile(path, error);
+  if (!checkpoints) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_wal_autocheckpoint(db, 0);
+  return std::make_unique<SqliteDb>(db, checkpoints);
 }
 
 }  // namespace board

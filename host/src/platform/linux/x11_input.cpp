@@ -57,29 +57,20 @@ class XInputReader {
 
   [[noreturn]] void run() {
     for (;;) {
+      if (pendingMotion_ && XPending(display_) == 0) waitOrMeasure();
       XEvent event;
       XNextEvent(display_, &event);
       handle(event);
-      for (bool moving = pendingMotion_; moving;) moving = measureBurst();
     }
   }
 
  private:
-  // While the pointer moves, wakes once an interval instead of once an event:
-  // sleeps while the burst piles up in the socket, handles what came
-  // meanwhile in one batch and reads the cursor once. False when the batch
-  // held no motion, so the burst is over. Keys and clicks wait at most one
-  // interval, far below the page's pull.
-  bool measureBurst() {
+  // Sleeps through the rest of the interval instead of waking for every
+  // event: what arrives meanwhile is then read and handled in one batch.
+  // Keys and clicks wait at most one interval, far below the page's pull.
+  void waitOrMeasure() {
     std::this_thread::sleep_until(lastRead_ + kPointerInterval);
-    for (int queued = XEventsQueued(display_, QueuedAfterReading); queued > 0; --queued) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      handle(event);
-    }
-    if (!pendingMotion_) return false;
-    measureMotion();
-    return true;
+    if (XPending(display_) == 0) measureMotion();
   }
 
   void handle(XEvent& event) {
@@ -141,6 +132,7 @@ class XInputReader {
     if (pendingMotion_ && pendingSource_ != source) measureMotion();
     pendingMotion_ = true;
     pendingSource_ = source;
+    if (Clock::now() - lastRead_ >= kPointerInterval) measureMotion();
   }
 
   void measureMotion() {

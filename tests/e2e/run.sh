@@ -49,6 +49,7 @@ if [[ -s "$(dirname "$log_outer")/save.json" ]]; then pass "the page saved on it
 # --- the page's save: loaded again on the next start, an unusable one kept ---
 data_outer="$(dirname "$log_outer")"
 created="$(save_field "$data_outer/save.json" 'state.created')"
+rm -f "$log_outer"  # so the last run's "page shown" is not taken for this one's
 start_game outer "$DISPLAY_OUTER"
 wait_for_line "$log_outer" ' page shown +' 60 || fail "restart: no \"page shown\" line"
 stop_game outer
@@ -59,6 +60,7 @@ else
 fi
 
 printf '{"state": broken' >"$data_outer/save.json"
+rm -f "$log_outer"
 start_game outer "$DISPLAY_OUTER"
 wait_for_line "$log_outer" ' page shown +' 60 || fail "unusable save: no \"page shown\" line"
 wait_for_line "$log_outer" ' save set aside as ' 10 || fail "unusable save: no \"save set aside\" line"

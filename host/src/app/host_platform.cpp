@@ -1,5 +1,6 @@
 #include "app/host_platform.h"
 
+#include "core/bridge.h"
 #include "core/build_info.h"
 #include "platform/display_info.h"
 #include "platform/mode_window.h"
@@ -11,11 +12,20 @@ HostPlatform::HostPlatform(WebView& view, Log& log) : view_(view), log_(log) {
   // Queued, as the window is still in the middle of being minimised.
   events.minimised = [this] { dispatch([this] { modes_->minimised(); }); };
   events.placeChanged = [this] { modes_->replace(); };
+  events.covered = [this](bool covered) {
+    covered_ = covered;
+    view_.eval(coveredScript(covered));
+  };
   window_ = createModeWindow(view_, std::move(events));
   modes_ = std::make_unique<WindowModes>(
       *window_, log_, [this] { return readPrefs_ ? readPrefs_() : Prefs{}; },
       [this](std::function<void()> fn) { dispatch(std::move(fn)); });
   view_.onCloseRequest([this] { modes_->closeRequested(); });
+  // A page that loads while the window is covered (at start, or after its
+  // process was reloaded) missed the news.
+  view_.onPageLoaded([this] {
+    if (covered_) view_.eval(coveredScript(true));
+  });
   // A test build leaves the desktop's files alone.
   if (buildKind() == BuildKind::Normal) {
     if (auto places = xdgPlacesFromProcess()) {

@@ -50,6 +50,7 @@ class HostPlatform final : public Platform {
   std::unique_ptr<WindowModes> modes_;
   std::optional<DesktopFiles> desktop_;
   bool ending_ = false;
+  bool covered_ = false;  // the page was last told its window is fully covered
 };
 
 }  // namespace cm

@@ -116,14 +116,16 @@ int runHost(int argc, char** argv) {
     return kExitBindFailed;
   }
   onEndRequest([&platform] { platform.endAfterPageLeaves(); });
+  // The browser's page process starts with the navigation and takes the
+  // longest of all, so the rest of the start-up runs while it comes up.
+  window.navigate("http://" + server.value()->address() + "/app.html");
+  platform.setMode(startMode == StartMode::Overlay ? "overlay" : "full");
   claim.lock->listen([&platform] { platform.dispatch([&platform] { platform.show(); }); });
   platform.registerProtocol();
 
   startCounting(core.counter, platform, log, title);
   log.timing("hooks");
 
-  window.navigate("http://" + server.value()->address() + "/app.html");
-  platform.setMode(startMode == StartMode::Overlay ? "overlay" : "full");
   platform.watchFullscreen();
   window.run();
 

@@ -48,6 +48,10 @@ std::string bridgeScript(const BridgeScriptSettings& settings);
 // reason) or works again: it calls CMHost.onSaveResult when the page set one.
 std::string saveResultScript(bool ok, const std::string& reason);
 
+// The script that tells the page whether its window is fully covered by other
+// windows: it sets CMHost.covered and sends the document a 'cm-covered' event.
+std::string coveredScript(bool covered);
+
 // The answer to one bound call: a text (a page string), nothing (null), or an
 // error whose text rejects the page's promise.
 struct BridgeAnswer {

@@ -78,4 +78,9 @@ std::string saveResultScript(bool ok, const std::string& reason) {
          std::string(ok ? "true" : "false") + ", " + jsonText(reason) + "); })(window.CMHost);";
 }
 
+std::string coveredScript(bool covered) {
+  return std::string("window.CMHost && (CMHost.covered = ") + (covered ? "true" : "false") +
+         ", document.dispatchEvent(new Event('cm-covered')));";
+}
+
 }  // namespace cm

@@ -15,6 +15,9 @@ struct ModeWindowEvents {
   // The monitors, the work area or the window manager's frame changed, so the
   // window's place should be worked out again (UI thread).
   std::function<void()> placeChanged;
+  // The window became fully covered by other windows (true) or visible again
+  // (false); also false whenever the window is shown or changes mode (UI thread).
+  std::function<void(bool covered)> covered;
 };
 
 // Takes over the web view's window for the life of the process.

@@ -49,6 +49,8 @@ class WebView {
   virtual void terminate() = 0;
   // Called when the user asks to close the window; the window stays.
   virtual void onCloseRequest(std::function<void()> fn) = 0;
+  // Called on the UI thread whenever a document has finished loading.
+  virtual void onPageLoaded(std::function<void()> fn) = 0;
   // The toolkit's top-level window (a GtkWindow* on GTK), for the platform
   // code that styles and places it.
   virtual void* nativeWindow() const = 0;

@@ -226,5 +226,14 @@ TEST(BridgeScript, TestBuildSetsTheOffsetLast) {
   EXPECT_EQ(script.substr(script.size() - tail.size()), tail);
 }
 
+// The page reads CMHost.covered when it hears 'cm-covered'; a page without the
+// bridge object must not throw.
+TEST(BridgeScript, CoveredScriptSetsTheFlagThenSendsTheEvent) {
+  EXPECT_EQ(coveredScript(true),
+            "window.CMHost && (CMHost.covered = true, document.dispatchEvent(new Event('cm-covered')));");
+  EXPECT_EQ(coveredScript(false),
+            "window.CMHost && (CMHost.covered = false, document.dispatchEvent(new Event('cm-covered')));");
+}
+
 }  // namespace
 }  // namespace cm

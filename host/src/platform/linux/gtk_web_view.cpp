@@ -77,6 +77,7 @@ class GtkWebView final : public WebView {
                      nullptr);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessEnded), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
@@ -163,6 +164,7 @@ class GtkWebView final : public WebView {
   void run() override { gtk_main(); }
   void terminate() override { gtk_main_quit(); }
   void onCloseRequest(std::function<void()> fn) override { onClose_ = std::move(fn); }
+  void onPageLoaded(std::function<void()> fn) override { onLoaded_ = std::move(fn); }
   void* nativeWindow() const override { return window_; }
 
   double dpiScale() const override {
@@ -195,6 +197,11 @@ class GtkWebView final : public WebView {
     view->logLine(std::string("webview: blocked a page leaving the game for ") + (uri ? uri : "?"));
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* view = static_cast<GtkWebView*>(self);
+    if (event == WEBKIT_LOAD_FINISHED && view->onLoaded_) view->onLoaded_();
   }
 
   static void onWebProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer self) {
@@ -264,6 +271,7 @@ class GtkWebView final : public WebView {
 
   std::function<void(const std::string&)> log_;
   std::function<void()> onClose_;
+  std::function<void()> onLoaded_;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;

@@ -84,6 +84,10 @@ class X11ModeWindow final : public ModeWindow {
     g_signal_connect_swapped(screen, "monitors-changed", G_CALLBACK(onPlaceChanged), this);
     g_signal_connect_swapped(screen, "size-changed", G_CALLBACK(onPlaceChanged), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowState), this);
+    // The X server tells whether other windows hide ours entirely, so the
+    // page can stop drawing what nobody sees.
+    gtk_widget_add_events(GTK_WIDGET(window_), GDK_VISIBILITY_NOTIFY_MASK);
+    g_signal_connect(window_, "visibility-notify-event", G_CALLBACK(onVisibility), this);
     readExtents();
   }
 
@@ -106,6 +110,8 @@ class X11ModeWindow final : public ModeWindow {
     const bool compact = isCompact(mode);
     decorated_ = !compact;
     placed_ = where;
+    if (show != Show::Keep || mode != applied_) reportCovered(false);
+    applied_ = mode;
     gtk_window_set_decorated(window_, !compact);
     gtk_window_set_skip_taskbar_hint(window_, compact);
     gtk_window_set_skip_pager_hint(window_, compact);
@@ -135,6 +141,7 @@ class X11ModeWindow final : public ModeWindow {
     gtk_widget_show(GTK_WIDGET(window_));
     gtk_window_set_focus_on_map(window_, decorated_);
     afterShow();
+    reportCovered(false);
   }
 
   bool fullscreenInFront() override {
@@ -242,6 +249,18 @@ class X11ModeWindow final : public ModeWindow {
     if (self->events_.placeChanged) self->events_.placeChanged();
   }
 
+  void reportCovered(bool covered) {
+    covered_ = covered;
+    if (events_.covered) events_.covered(covered);
+  }
+
+  static gboolean onVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+    auto* self = static_cast<X11ModeWindow*>(data);
+    const bool covered = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+    if (covered != self->covered_) self->reportCovered(covered);
+    return FALSE;
+  }
+
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     auto* self = static_cast<X11ModeWindow*>(data);
     const bool iconified = event->changed_mask & event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
@@ -259,6 +278,8 @@ class X11ModeWindow final : public ModeWindow {
   Atoms atoms_{};
   std::atomic<int> scale_{1};
   bool decorated_ = true;
+  bool covered_ = false;
+  std::optional<WindowMode> applied_;
   Placement placed_{};
   FrameExtents extents_[2]{};  // bare, decorated
 };

@@ -27,11 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 // A cursor read costs a server round trip, so a burst of raw motion (an
 // 8000 Hz mouse) is measured between positions read at most this often, and
-// the thread wakes about that often too. Each read and wake-up costs about
-// 80 us of CPU, so one display frame: a hand turns a few degrees at most in
-// that time, and the straight line between two reads misses well under 1 %
-// of the path.
-constexpr auto kPointerInterval = std::chrono::milliseconds(16);
+// the thread wakes about that often too.
+constexpr auto kPointerInterval = std::chrono::milliseconds(4);
 
 class XInputReader {
  public:

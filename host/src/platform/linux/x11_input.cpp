@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdk.h>
+#include <poll.h>
 #include <pthread.h>
 
 // Xlib defines Status as a macro; the host's own Status is meant below.
@@ -25,10 +26,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A cursor read costs a server round trip, so a burst of raw motion (an
-// 8000 Hz mouse) is measured between positions read at most this often, and
-// the thread wakes about that often too.
+// A cursor read costs a server round trip, so motion is measured between
+// positions read at most this often.
 constexpr auto kPointerInterval = std::chrono::milliseconds(4);
+// Waking for every raw motion event of an 8000 Hz mouse costs a visible share
+// of a core. After a motion event the thread stops taking raw motion for
+// this long and then reads where the pointer went meanwhile: a burst costs
+// one wake-up and one read an interval, whatever the mouse's rate. The
+// travel of a pause is the device's that began it: software and a hand
+// moving the pointer within the same 40 ms are not told apart.
+constexpr auto kMotionPause = std::chrono::milliseconds(40);
 
 class XInputReader {
  public:
@@ -57,7 +64,14 @@ class XInputReader {
 
   [[noreturn]] void run() {
     for (;;) {
-      if (pendingMotion_ && XPending(display_) == 0) waitOrMeasure();
+      if (motionPaused_) {
+        if (XPending(display_) == 0) waitForEvents(resumeAt_);
+        if (Clock::now() >= resumeAt_) {
+          resumeMotion();
+          continue;
+        }
+        if (XPending(display_) == 0) continue;
+      }
       XEvent event;
       XNextEvent(display_, &event);
       handle(event);
@@ -65,12 +79,37 @@ class XInputReader {
   }
 
  private:
-  // Sleeps through the rest of the interval instead of waking for every
-  // event: what arrives meanwhile is then read and handled in one batch.
-  // Keys and clicks wait at most one interval, far below the page's pull.
-  void waitOrMeasure() {
-    std::this_thread::sleep_until(lastRead_ + kPointerInterval);
-    if (XPending(display_) == 0) measureMotion();
+  // Keys and clicks still wake the thread while motion is paused.
+  void waitForEvents(Clock::time_point until) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left));
+  }
+
+  void selectMotion(bool on) {
+    unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(mask, XI_RawKeyPress);
+    XISetMask(mask, XI_RawKeyRelease);
+    XISetMask(mask, XI_RawButtonPress);
+    if (on) XISetMask(mask, XI_RawMotion);
+    XIEventMask masks[] = {{XIAllMasterDevices, sizeof mask, mask}};
+    XISelectEvents(display_, root_, masks, 1);
+  }
+
+  void pauseMotion() {
+    motionPaused_ = true;
+    resumeAt_ = Clock::now() + kMotionPause;
+    selectMotion(false);
+    XFlush(display_);
+  }
+
+  // Measures where the pointer went while paused (the read also sends the
+  // new selection); a burst still under way pauses again at its next event.
+  void resumeMotion() {
+    motionPaused_ = false;
+    selectMotion(true);
+    measureMotion();
   }
 
   void handle(XEvent& event) {
@@ -80,7 +119,10 @@ class XInputReader {
       return;
     }
     XGenericEventCookie* cookie = &event.xcookie;
-    if (cookie->type != GenericEvent || cookie->extension != opcode_ || !XGetEventData(display_, cookie)) return;
+    if (cookie->type != GenericEvent || cookie->extension != opcode_) return;
+    // Motion queued before the pause took effect: the read at its end measures it.
+    if (cookie->evtype == XI_RawMotion && motionPaused_) return;
+    if (!XGetEventData(display_, cookie)) return;
     if (cookie->evtype == XI_HierarchyChanged) {
       readDevices();
     } else {
@@ -105,7 +147,6 @@ class XInputReader {
       }
       case XI_RawButtonPress:
         if (std::uint16_t flags = buttonFlag(detail)) {
-          pendingMotion_ = false;
           readPointer(source, flags);
         } else {
           motion(source);  // the wheel only moves the pointer, if anything
@@ -129,16 +170,13 @@ class XInputReader {
   }
 
   void motion(Source source) {
-    if (pendingMotion_ && pendingSource_ != source) measureMotion();
-    pendingMotion_ = true;
+    if (motionPaused_) return;  // a wheel turn while paused
+    if (Clock::now() - lastRead_ >= kPointerInterval) readPointer(source, 0);
     pendingSource_ = source;
-    if (Clock::now() - lastRead_ >= kPointerInterval) measureMotion();
+    pauseMotion();
   }
 
-  void measureMotion() {
-    pendingMotion_ = false;
-    readPointer(pendingSource_, 0);
-  }
+  void measureMotion() { readPointer(pendingSource_, 0); }
 
   void readPointer(Source source, std::uint16_t buttonFlags) {
     MouseRecord mouse;
@@ -207,7 +245,8 @@ class XInputReader {
   std::array<std::uint8_t, 256> vkOf_{};
   std::array<bool, 256> down_{};  // by keycode, from the raw events
   std::vector<bool> xtest_;
-  bool pendingMotion_ = false;
+  bool motionPaused_ = false;
+  Clock::time_point resumeAt_{};
   Source pendingSource_ = Source::Device;
   Clock::time_point lastRead_{};
 };

@@ -49,6 +49,7 @@
   let pend = { keys: 0, clicks: 0, meters: 0 };
   let lastAct = -Infinity;
   let repairPulse = 0;
+  let leaving = null;
   const anims = [];
   const toasts = [];
 
@@ -586,7 +587,7 @@
       setInterval(() => hook('board'), BOARD_MS);
       root.addEventListener('pagehide', () => {
         flush();
-        save();
+        leaving = save();
       });
     });
   }
@@ -603,6 +604,10 @@
     },
     get repairPulse() {
       return repairPulse;
+    },
+    // The save made as the page leaves; the host waits for it before it quits.
+    get leaving() {
+      return leaving;
     },
     views,
     F,

@@ -73,6 +73,18 @@ else
 fi
 if [[ -n "$(save_field "$data_outer/save.json" 'state.created')" ]]; then pass "the fresh game saved beside it"; else fail "no fresh save after the unusable one"; fi
 
+# Ended at once: the last save waits for the set-aside, and the host for it.
+rm -f "$data_outer"/save.rejected-*.json "$log_outer"
+printf '{"state": broken' >"$data_outer/save.json"
+start_game outer "$DISPLAY_OUTER"
+wait_for_line "$log_outer" ' page shown +' 60 || fail "unusable save, quick end: no \"page shown\" line"
+stop_game outer
+if ls "$data_outer" | grep -q '^save\.rejected-.*\.json$' && [[ -n "$(save_field "$data_outer/save.json" 'state.created')" ]]; then
+  pass "ended at once over an unusable save: it is kept and the fresh game saved"
+else
+  fail "ended at once over an unusable save: $(ls "$data_outer" | tr '\n' ' ') save.json: $(head -c 40 "$data_outer/save.json")"
+fi
+
 # --- the game inside Xephyr, driven like a real keyboard and mouse ----------
 start_nested_display
 game_env nested

@@ -45,7 +45,10 @@ void HostPlatform::quit() {
 
 void HostPlatform::endAfterPageLeaves() {
   if (ending_) return;
-  view_.evalThen("window.dispatchEvent(new Event('pagehide'));", [this] { quit(); });
+  // The page's last save may wait for the host to set an unusable save
+  // aside first; the page hands out that save's promise as CMApp.leaving.
+  view_.evalThen("window.dispatchEvent(new Event('pagehide')); return window.CMApp && CMApp.leaving;",
+                 [this] { quit(); });
 }
 
 void HostPlatform::registerProtocol() {

@@ -38,9 +38,10 @@ class WebView {
   virtual void navigate(const std::string& url) = 0;
   // Runs a script in the current document; its result is dropped.
   virtual void eval(const std::string& script) = 0;
-  // Runs a script, then done on the UI thread once the page has run it (or
-  // failed to, or has not answered within two seconds). Bound calls the
-  // script made reach their functions before done runs.
+  // Runs a script as the body of an async function, then done on the UI
+  // thread once the page has run it and the promise it returns, if any, has
+  // settled (or it failed, or has not answered within two seconds). Bound
+  // calls the script made reach their functions before done runs.
   virtual void evalThen(const std::string& script, std::function<void()> done) = 0;
   // Queues fn to run on the UI thread after everything queued before it. Any thread.
   virtual void dispatch(std::function<void()> fn) = 0;

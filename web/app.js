@@ -604,6 +604,10 @@
     get repairPulse() {
       return repairPulse;
     },
+    // When activity last arrived from the host (-Infinity: none since start).
+    get lastAct() {
+      return lastAct;
+    },
     views,
     F,
     $,

@@ -458,6 +458,12 @@
     }
   }
 
+  // Shows or hides an element, touching it only when that changes: even an
+  // unchanged write makes the engine look at the page again.
+  function setHidden(el, hidden) {
+    if (el && el.hidden !== hidden) el.hidden = hidden;
+  }
+
   // A progress bar of `share` (clamped to 0..1), with an extra class and title.
   function bar(share, cls, title) {
     const w = Math.max(0, Math.min(1, Number(share) || 0));
@@ -623,6 +629,7 @@
       return ui();
     },
     setHTML,
+    setHidden,
     addLog,
     toasts,
     anims,

@@ -160,16 +160,16 @@
       const st = switchState(A.s, A.ui, A.now());
       if (st.shown && !shown) last = null;
       shown = st.shown;
-      c.hidden = !st.shown;
+      A.setHidden(c, !st.shown);
       A.$('scene').classList.toggle('dng', st.shown);
       const tg = A.$('x-toggle');
-      tg.hidden = !st.toggle;
+      A.setHidden(tg, !st.toggle);
       if (st.toggle) {
         A.setHTML(tg, A.ic(st.toggle.icon) + '<span>' + A.esc(st.toggle.text) + '</span>');
         if (tg.title !== st.toggle.title) tg.title = st.toggle.title;
       }
       const info = A.$('x-info');
-      info.hidden = !st.shown;
+      A.setHidden(info, !st.shown);
       if (st.shown) {
         if (info.textContent !== st.info) info.textContent = st.info;
         if (!(A.unseen && A.unseen())) frame(st.view);

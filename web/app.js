@@ -370,9 +370,12 @@
   function bodyClasses(m) {
     const b = root.document && root.document.body;
     if (!b) return;
+    const wasSmall = b.classList.contains('overlay');
     b.classList.toggle('overlay', m !== 'full');
     b.classList.toggle('chest', m === 'chest');
     b.classList.toggle('cta', m === 'cta');
+    // The overlay builds no tab panels; the big window shows them current at once.
+    if (wasSmall && m === 'full' && s) panels();
   }
 
   function win(m) {
@@ -520,10 +523,21 @@
 
   const hud = () => hook('hud');
 
+  // Panels that also write outside their own section (the expedition's
+  // combat log sits beside the tabs): they run even while their tab is closed.
+  const PANELS_OUTSIDE = ['exp'];
+
+  // A tab's panel that cannot be seen (another tab is open, or the overlay
+  // shows no tabs) is not built; opening the tab builds it at once.
+  function unseenPanel(n) {
+    const el = $(n);
+    return !!el && el.classList.contains('panel') && !PANELS_OUTSIDE.includes(n) && (el.hidden || small());
+  }
+
   function panels() {
     const names = Object.keys(views.panels);
     const order = PANEL_ORDER.filter((n) => names.includes(n)).concat(names.filter((n) => !PANEL_ORDER.includes(n)));
-    for (const n of order) views.panels[n]();
+    for (const n of order) if (!unseenPanel(n)) views.panels[n]();
   }
 
   function draw() {

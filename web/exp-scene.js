@@ -144,7 +144,9 @@
       const c = A.$('x-scene');
       const key = [pic.frame.x, pic.frame.y, pic.frame.w, pic.frame.h, box.clientWidth, box.clientHeight, root.devicePixelRatio].join();
       if (last && last.key === key && samePixels(last.data, pic.data)) return;
-      last = { key, data: new Uint32Array(new Uint32Array(pic.data.buffer)) };
+      const data = last ? last.data : new Uint32Array(pic.data.length >> 2);
+      data.set(new Uint32Array(pic.data.buffer, pic.data.byteOffset, pic.data.length >> 2));
+      last = { key, data };
       blit(c, pic);
     }
 

@@ -196,6 +196,8 @@
     A.sceneTick = sceneTick;
     sceneTick();
     setInterval(() => A.sceneTick(), TICK_MS);
+    // Seen again after the host reported the window covered: a frame at once.
+    root.document.addEventListener('cm-covered', () => A.sceneTick());
   }
   return api;
 });

@@ -371,9 +371,12 @@
   function bodyClasses(m) {
     const b = root.document && root.document.body;
     if (!b) return;
+    const wasSmall = b.classList.contains('overlay');
     b.classList.toggle('overlay', m !== 'full');
     b.classList.toggle('chest', m === 'chest');
     b.classList.toggle('cta', m === 'cta');
+    // The overlay builds no tab panels; the big window shows them current at once.
+    if (wasSmall && m === 'full' && s) panels();
   }
 
   function win(m) {
@@ -459,6 +462,12 @@
     }
   }
 
+  // Shows or hides an element, touching it only when that changes: even an
+  // unchanged write makes the engine look at the page again.
+  function setHidden(el, hidden) {
+    if (el && el.hidden !== hidden) el.hidden = hidden;
+  }
+
   // A progress bar of `share` (clamped to 0..1), with an extra class and title.
   function bar(share, cls, title) {
     const w = Math.max(0, Math.min(1, Number(share) || 0));
@@ -515,10 +524,21 @@
 
   const hud = () => hook('hud');
 
+  // Panels that also write outside their own section (the expedition's
+  // combat log sits beside the tabs): they run even while their tab is closed.
+  const PANELS_OUTSIDE = ['exp'];
+
+  // A tab's panel that cannot be seen (another tab is open, or the overlay
+  // shows no tabs) is not built; opening the tab builds it at once.
+  function unseenPanel(n) {
+    const el = $(n);
+    return !!el && el.classList.contains('panel') && !PANELS_OUTSIDE.includes(n) && (el.hidden || small());
+  }
+
   function panels() {
     const names = Object.keys(views.panels);
     const order = PANEL_ORDER.filter((n) => names.includes(n)).concat(names.filter((n) => !PANEL_ORDER.includes(n)));
-    for (const n of order) views.panels[n]();
+    for (const n of order) if (!unseenPanel(n)) views.panels[n]();
   }
 
   function draw() {
@@ -609,6 +629,10 @@
     get leaving() {
       return leaving;
     },
+    // When activity last arrived from the host (-Infinity: none since start).
+    get lastAct() {
+      return lastAct;
+    },
     views,
     F,
     $,
@@ -624,6 +648,7 @@
       return ui();
     },
     setHTML,
+    setHidden,
     addLog,
     toasts,
     anims,

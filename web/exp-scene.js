@@ -144,7 +144,9 @@
       const c = A.$('x-scene');
       const key = [pic.frame.x, pic.frame.y, pic.frame.w, pic.frame.h, box.clientWidth, box.clientHeight, root.devicePixelRatio].join();
       if (last && last.key === key && samePixels(last.data, pic.data)) return;
-      last = { key, data: new Uint32Array(new Uint32Array(pic.data.buffer)) };
+      const data = last ? last.data : new Uint32Array(pic.data.length >> 2);
+      data.set(new Uint32Array(pic.data.buffer, pic.data.byteOffset, pic.data.length >> 2));
+      last = { key, data };
       blit(c, pic);
     }
 
@@ -160,16 +162,16 @@
       const st = switchState(A.s, A.ui, A.now());
       if (st.shown && !shown) last = null;
       shown = st.shown;
-      c.hidden = !st.shown;
+      A.setHidden(c, !st.shown);
       A.$('scene').classList.toggle('dng', st.shown);
       const tg = A.$('x-toggle');
-      tg.hidden = !st.toggle;
+      A.setHidden(tg, !st.toggle);
       if (st.toggle) {
         A.setHTML(tg, A.ic(st.toggle.icon) + '<span>' + A.esc(st.toggle.text) + '</span>');
         if (tg.title !== st.toggle.title) tg.title = st.toggle.title;
       }
       const info = A.$('x-info');
-      info.hidden = !st.shown;
+      A.setHidden(info, !st.shown);
       if (st.shown) {
         if (info.textContent !== st.info) info.textContent = st.info;
         if (!(A.unseen && A.unseen())) frame(st.view);
@@ -194,6 +196,8 @@
     A.sceneTick = sceneTick;
     sceneTick();
     setInterval(() => A.sceneTick(), TICK_MS);
+    // Seen again after the host reported the window covered: a frame at once.
+    root.document.addEventListener('cm-covered', () => A.sceneTick());
   }
   return api;
 });

@@ -259,9 +259,14 @@
     A.panels();
   }
 
+  // The combat log beside the tabs is kept current; the tab itself only
+  // while it is open (opening it renders it at once).
   function render() {
     const root = A.$('exp');
     if (!root) return;
+    const list = A.$('clog');
+    if (list && A.ui.logTab === 'combat' && !A.small()) A.setHTML(list, E.combatHTML(A.s));
+    if (root.hidden || A.small()) return;
     if (!root.querySelector('#xseg')) {
       A.setHTML(root, '<div id="xseg"></div><div id="xlandBox" class="land"><canvas id="xland" width="160" height="96" aria-label="Map of the land"></canvas>' +
         '<div id="xmap"></div></div><div id="xbody"></div>');
@@ -272,9 +277,6 @@
     A.setHTML(A.$('xseg'), parts.seg);
     A.setHTML(A.$('xmap'), parts.map);
     A.setHTML(A.$('xbody'), parts.body);
-    const logTab = A.ui.logTab === 'combat' ? 'combat' : 'log';
-    const list = A.$('clog');
-    if (list && logTab === 'combat') A.setHTML(list, E.combatHTML(A.s));
   }
 
   let landKey = '';

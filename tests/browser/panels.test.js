@@ -148,3 +148,42 @@ test('names and values from a save render as text', async () => {
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a closed tab\'s panel is not built each second; opening the tab or the big window builds it at once', async () => {
+  // No chests waiting, so the page keeps to the mode the host reports.
+  const s = lateGame();
+  s.chest.queue = [];
+  const page = await open(s, 'castle');
+  await page.evaluate(() => {
+    const built = (window.built = { hero: 0, castle: 0 });
+    for (const name of Object.keys(built)) {
+      const f = CMApp.views.panels[name];
+      CMApp.views.panels[name] = () => {
+        built[name] += 1;
+        f();
+      };
+    }
+  });
+  const built = () => page.evaluate(() => Object.assign({}, window.built));
+  await page.clock.runFor(3000);
+  let n = await built();
+  assert.equal(n.hero, 0, 'the closed Hero tab');
+  assert.ok(n.castle >= 3, 'the open Castle tab');
+  await page.click('#tabs [data-tab="hero"]');
+  n = await built();
+  assert.equal(n.hero, 1, 'opening the Hero tab builds it');
+  assert.ok(await page.evaluate(() => document.getElementById('hero').children.length > 0));
+  // The overlay shows no tabs: no panel of one is built.
+  await page.evaluate(() => window.__host.pulls.push({ mode: 'overlay' }));
+  await page.clock.runFor(300);
+  const small = await built();
+  await page.clock.runFor(3000);
+  n = await built();
+  assert.equal(n.hero, small.hero, 'no Hero panel in the overlay');
+  await page.evaluate(() => window.__host.pulls.push({ mode: 'full' }));
+  await page.clock.runFor(260);
+  n = await built();
+  assert.equal(n.hero, small.hero + 1, 'back in the big window, the open tab is built at once');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -125,3 +125,28 @@ test('in the compact overlay the dungeon hides the info box, the toggle text and
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the dungeon draws no frames while the host reports the window covered, and one at once when it is seen again', async () => {
+  const page = await open({ load: envelope(state(true), [], { ui: { tab: 'castle', intro: true, x: { scene: 'dungeon' } } }) });
+  await page.clock.runFor(500);
+  await page.evaluate(() => {
+    window.copies = 0;
+    const f = CanvasRenderingContext2D.prototype.drawImage;
+    CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+      if (this.canvas.id === 'x-scene') window.copies += 1;
+      return f.apply(this, args);
+    };
+    CMHost.covered = true;
+    document.dispatchEvent(new Event('cm-covered'));
+  });
+  await page.clock.runFor(3000);
+  assert.equal(await page.evaluate(() => window.copies), 0, 'no dungeon frames while covered');
+  const shown = await page.evaluate(() => {
+    CMHost.covered = false;
+    document.dispatchEvent(new Event('cm-covered'));
+    return window.copies;
+  });
+  assert.equal(shown, 1, 'a frame as soon as the window is seen again');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

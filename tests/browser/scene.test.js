@@ -72,3 +72,100 @@ test('a hidden page paints no pictures and paints again once shown', async () =>
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// Counts the scene's paints and the pictures copied to the visible scene
+// canvas; `peek()` reads both with the stage's frame, `zero()` starts anew.
+function countPictures() {
+  const seen = { copies: 0, paints: 0 };
+  const f = CanvasRenderingContext2D.prototype.drawImage;
+  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+    if (this.canvas.id === 'sceneCanvas') seen.copies += 1;
+    return f.apply(this, args);
+  };
+  const paint = CMApp.views.paint;
+  CMApp.views.paint = (...args) => {
+    seen.paints += 1;
+    return paint(...args);
+  };
+  window.peek = () => Object.assign({}, seen, { frame: CMApp.stage.frame });
+  window.zero = () => Object.assign(seen, { copies: 0, paints: 0 });
+}
+
+async function paintsOver(page, ms, before = () => {}) {
+  await page.evaluate(before);
+  await page.evaluate(() => zero());
+  await page.clock.runFor(ms);
+  return (await page.evaluate(() => peek())).paints;
+}
+
+test('at rest the scene paints once a second; activity, the pointer and keys bring ten a second', async () => {
+  const page = await open();
+  await page.clock.runFor(1000);
+  await page.evaluate(countPictures);
+  const frame = (await page.evaluate(() => peek())).frame;
+  const rest = await paintsOver(page, 3000);
+  assert.ok(rest >= 2 && rest <= 4, 'at rest: ' + rest + ' paints in 3 s');
+  assert.ok((await page.evaluate(() => peek())).frame - frame >= 29, 'the frame clock steps every 100 ms at rest too');
+  const wakers = [
+    ['activity from the host', () => window.__host.pulls.push({ k: 3 })],
+    ['a pointer move on the page', () => window.dispatchEvent(new Event('pointermove'))],
+    ['a key on the page', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }))],
+  ];
+  for (const [what, wake] of wakers) {
+    const lively = await paintsOver(page, 2000, wake);
+    assert.ok(lively >= 16, what + ': ' + lively + ' paints in 2 s');
+    // After ten quiet seconds the scene is at rest again.
+    await page.clock.runFor(10500);
+    const calm = await paintsOver(page, 3000);
+    assert.ok(calm <= 4, 'quiet again after ' + what + ': ' + calm + ' paints in 3 s');
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('an unchanged picture is painted but not copied to the visible canvas again', async () => {
+  const page = await open();
+  await page.clock.runFor(1000);
+  await page.evaluate(() => {
+    // Every picture from now on is the picture of one frame.
+    const paint = CMApp.views.paint;
+    CMApp.views.paint = (frame, anim, buildings) => paint(5000, anim, buildings);
+  });
+  await page.evaluate(countPictures);
+  const paints = await paintsOver(page, 1000, () => window.dispatchEvent(new Event('pointermove')));
+  const seen = await page.evaluate(() => peek());
+  assert.ok(paints >= 8, paints + ' paints');
+  assert.equal(seen.copies, 1, 'only the first picture of frame 5000 reaches the screen');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a window the host reports covered gets no pictures while rules, pulls and saves go on; uncovered, a picture at once', async () => {
+  const page = await open();
+  await page.clock.runFor(1000);
+  await page.evaluate(countPictures);
+  const before = await page.evaluate(() => ({ pulls: window.__host.pullCount, saves: window.__host.saves.length, frame: CMApp.stage.frame }));
+  const covered = await paintsOver(page, 31000, () => {
+    CMHost.covered = true;
+    document.dispatchEvent(new Event('cm-covered'));
+    window.__host.pulls.push({ k: 5 });
+  });
+  const during = await page.evaluate(() => ({
+    pulls: window.__host.pullCount, saves: window.__host.saves.length, frame: CMApp.stage.frame, keys: CMApp.s.totals.keys,
+  }));
+  assert.equal(covered, 0, 'no pictures while covered');
+  assert.ok(during.frame - before.frame >= 300, 'the stage steps on');
+  assert.ok(during.pulls - before.pulls >= 100, 'pulls go on');
+  assert.ok(during.saves > before.saves, 'saves go on');
+  assert.ok(during.keys >= 5, 'the rules take the activity');
+  const shown = await page.evaluate(() => {
+    zero();
+    CMHost.covered = false;
+    document.dispatchEvent(new Event('cm-covered'));
+    return peek();
+  });
+  assert.equal(shown.paints, 1, 'a picture as soon as the window is seen again');
+  assert.equal(shown.copies, 1);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -292,15 +292,16 @@
     const box = A.$('boardIn');
     if (box) {
       if (box.checked !== b.optIn) box.checked = b.optIn;
-      box.disabled = deleting;
+      if (box.disabled !== deleting) box.disabled = deleting;
     }
     const del = A.$('boardDel');
     if (del) {
-      del.hidden = !b.key;
-      del.disabled = deleting;
+      A.setHidden(del, !b.key);
+      if (del.disabled !== deleting) del.disabled = deleting;
     }
     const line = A.$('boardStatus');
-    if (line) line.className = 'status' + (status.startsWith('✓') ? ' won' : status.startsWith('✗') ? ' lost' : '');
+    const cls = 'status' + (status.startsWith('✓') ? ' won' : status.startsWith('✗') ? ' lost' : '');
+    if (line && line.className !== cls) line.className = cls;
     A.setHTML(line, esc(status));
   }
 

@@ -182,7 +182,7 @@
     const el = A.$('chip');
     if (el) {
       const v = chipView(A.s, A.now(), chestGotAt);
-      el.hidden = !!(R() && R().open);
+      A.setHidden(el, !!(R() && R().open));
       A.setHTML(el, '<button type="button" class="' + v.cls + '" data-chest title="' + esc(v.title) + '">' + v.html + '</button>');
     }
     cta();

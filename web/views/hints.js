@@ -34,16 +34,17 @@
     return best ? ['castle', 'build:' + best.id] : null;
   }
 
+  // Marks the hinted element and its tab, touching only what changes: a
+  // class taken off and put back each second would restyle the page.
   function hints() {
     const h = hint(A.s);
-    for (const el of document.querySelectorAll('.hint')) el.classList.remove('hint');
-    for (const el of document.querySelectorAll('#tabs .has-hint')) el.classList.remove('has-hint');
-    if (!h) return;
-    const [tab, key] = h;
+    const [tab, key] = h || [null, null];
     // Compared as attribute values, never built into a selector.
-    for (const el of document.querySelectorAll('[data-hint]')) if (el.dataset.hint === key) el.classList.add('hint');
-    if (tab !== A.ui.tab) {
-      for (const b of document.querySelectorAll('#tabs [data-tab]')) if (b.dataset.tab === tab) b.classList.add('has-hint');
+    for (const el of document.querySelectorAll('[data-hint], .hint')) {
+      el.classList.toggle('hint', !!h && el.dataset.hint === key);
+    }
+    for (const b of document.querySelectorAll('#tabs [data-tab], #tabs .has-hint')) {
+      b.classList.toggle('has-hint', !!h && tab !== A.ui.tab && b.dataset.tab === tab);
     }
   }
 

@@ -144,7 +144,8 @@
       const rec = viewRecord(s, A.now(), { frame, lon, anim, buildings });
       A.sceneHits = Art.render(rec, img.data).chests;
       if (last && samePixels(last, img.data)) return null;
-      last = new Uint8ClampedArray(img.data);
+      if (!last) last = new Uint8ClampedArray(img.data.length);
+      last.set(img.data);
       return img;
     };
     // The track's tier previews: the cut-out of each tier's thumbnail render.

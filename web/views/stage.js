@@ -132,26 +132,51 @@
   stage.stepBattle = stepBattle;
 
   // Nothing of the scene can be seen while the page is hidden (the window
-  // is unmapped, minimised or hidden over a full-screen program): pictures
-  // wait, the rules and saves go on.
-  const unseen = () => !!(root.document && root.document.hidden);
+  // is unmapped, minimised or hidden over a full-screen program) or while the
+  // host reports the window fully covered by others: pictures wait, the
+  // rules and saves go on.
+  const covered = () => !!(root.CMHost && root.CMHost.covered === true);
+  const unseen = () => !!(root.document && root.document.hidden) || covered();
 
-  // One step of the stage; with a scene, also one picture.
+  // At rest the scene shows one picture a second instead of ten: every
+  // picture costs both processes several milliseconds however little moved.
+  // The frame clock still steps every tick, so everything moves as fast, in
+  // coarser steps. Activity, the page's own pointer and keys, a battle or a
+  // repair bring back the full rate at once.
+  const REST_STEP = 10;
+  const LIVELY_MS = 10000;
+  stage.paintedAt = -Infinity;
+  stage.wokeAt = -Infinity;
+
+  function lively(t) {
+    return !!stage.anim || A.repairPulse > 0 || t - Math.max(A.lastAct, stage.wokeAt) < LIVELY_MS;
+  }
+
+  function paintNow(t) {
+    stage.paintedAt = stage.frame;
+    const b = stage.anim ? battleAt(stage.animStart, t) : null;
+    const buildings = b && !b.damage ? stage.anim.before : null;
+    const img = views.paint(stage.frame, stage.sceneAnim(), buildings);
+    if (img) {
+      offscreen().getContext('2d').putImageData(img, 0, 0);
+      stage.painted = true;
+      blit();
+    }
+  }
+
+  // One step of the stage; with a scene, also one picture when one is due.
   function draw() {
     const t = A.now();
     stage.frame += 1;
     stepBattle(t);
-    if (views.paint && !unseen()) {
-      const b = stage.anim ? battleAt(stage.animStart, t) : null;
-      const buildings = b && !b.damage ? stage.anim.before : null;
-      const img = views.paint(stage.frame, stage.sceneAnim(), buildings);
-      if (img) {
-        offscreen().getContext('2d').putImageData(img, 0, 0);
-        stage.painted = true;
-        blit();
-      }
-    }
+    const due = stage.frame - stage.paintedAt >= REST_STEP || lively(t);
+    if (views.paint && due && !unseen()) paintNow(t);
     stepToasts(t);
+  }
+
+  // Seen again: a picture at once rather than at the next due step.
+  function shown() {
+    if (views.paint && !unseen()) paintNow(A.now());
   }
 
   function clear() {
@@ -169,6 +194,14 @@
     A.unseen = unseen;
     A.blit = blit;
     A.showToast = showToast;
+    const wake = () => {
+      stage.wokeAt = A.now();
+    };
+    for (const type of ['pointerdown', 'pointermove', 'keydown', 'wheel']) {
+      root.addEventListener(type, wake, { capture: true, passive: true });
+    }
+    root.document.addEventListener('cm-covered', shown);
+    root.document.addEventListener('visibilitychange', shown);
     const box = A.$('scene');
     if (box && root.ResizeObserver) new root.ResizeObserver(fitScene).observe(box);
     root.addEventListener('resize', fitScene);

@@ -52,7 +52,8 @@
       if (p) p.hidden = t !== id;
     }
     if (id === 'ranks' && views.board) views.board();
-    if (id === 'exp' && views.panels.exp) views.panels.exp();
+    // Closed tabs are not kept current: the one opened is built now.
+    if (views.panels[id]) views.panels[id]();
     if (views.panels.hints) views.panels.hints();
   }
 

@@ -495,6 +495,7 @@
     hud: null, //        head-up display, wave row, goal, task, chips: after each flush, every second, after actions
     panels: {}, //       panel writers by name, run in PANEL_ORDER every second and after actions
     draw: null, //       one step of the stage (battles, toasts, scene picture): every 250 ms, every 100 ms with a scene
+    restPicture: null, // the resting scene's picture: every second, right after the display's refresh
     paint: null, //      the scene picture, (frame, anim, buildings) → 192 × 120 ImageData; filled by the scene
     fitScene: null, //   the scene box changed size
     buildTrack: null, // once at start: the tier track
@@ -602,6 +603,7 @@
       setInterval(() => {
         hud();
         panels();
+        hook('restPicture');
       }, PANELS_MS);
       setInterval(save, SAVE_MS);
       setInterval(() => hook('board'), BOARD_MS);

@@ -140,12 +140,12 @@
 
   // At rest the scene shows one picture a second instead of ten: every
   // picture costs both processes several milliseconds however little moved.
-  // The frame clock still steps every tick, so everything moves as fast, in
-  // coarser steps. Activity, the page's own pointer and keys, a battle or a
-  // repair bring back the full rate at once.
-  const REST_STEP = 10;
+  // It comes with the display's refresh of each second, so that the two
+  // changes make one repaint of the window, not two. The frame clock still
+  // steps every tick, so everything moves as fast, in coarser steps.
+  // Activity, the page's own pointer and keys, a battle or a repair bring
+  // back the full rate at once.
   const LIVELY_MS = 10000;
-  stage.paintedAt = -Infinity;
   stage.wokeAt = -Infinity;
 
   function lively(t) {
@@ -153,7 +153,6 @@
   }
 
   function paintNow(t) {
-    stage.paintedAt = stage.frame;
     const b = stage.anim ? battleAt(stage.animStart, t) : null;
     const buildings = b && !b.damage ? stage.anim.before : null;
     const img = views.paint(stage.frame, stage.sceneAnim(), buildings);
@@ -164,14 +163,18 @@
     }
   }
 
-  // One step of the stage; with a scene, also one picture when one is due.
+  // One step of the stage; with a lively scene, also one picture.
   function draw() {
     const t = A.now();
     stage.frame += 1;
     stepBattle(t);
-    const due = stage.frame - stage.paintedAt >= REST_STEP || lively(t);
-    if (views.paint && due && !unseen()) paintNow(t);
+    if (views.paint && lively(t) && !unseen()) paintNow(t);
     stepToasts(t);
+  }
+
+  function restPicture() {
+    const t = A.now();
+    if (views.paint && !lively(t) && !unseen()) paintNow(t);
   }
 
   // Seen again: a picture at once rather than at the next due step.
@@ -188,6 +191,7 @@
 
   if (!need) {
     views.draw = draw;
+    views.restPicture = restPicture;
     views.fitScene = fitScene;
     views.reset.push(clear);
     A.stage = stage;

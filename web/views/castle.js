@@ -253,12 +253,19 @@
     el.innerHTML = CFG.tiers.map((t, i) => '<div class="cell" data-cell="' + i + '"><canvas></canvas><span>' + esc(tierName(i)) +
       '</span></div>').join('');
     const canvases = [...el.querySelectorAll('canvas')];
-    canvases.forEach((c, i) => {
-      thumbs[i] = (A.views.thumb && A.views.thumb(i)) || standIn(i);
-    });
-    const paint = () => canvases.forEach((c, i) => paintCell(c, i));
+    const paint = () => canvases.forEach((c, i) => thumbs[i] && paintCell(c, i));
     if (root.ResizeObserver) new root.ResizeObserver(paint).observe(el);
-    paint();
+    // Each preview renders a whole castle: they follow one a task after the
+    // start, so the first sight of the game does not wait for all eight.
+    let next = 0;
+    const one = () => {
+      const i = next++;
+      if (i >= canvases.length) return;
+      thumbs[i] = (A.views.thumb && A.views.thumb(i)) || standIn(i);
+      paintCell(canvases[i], i);
+      root.setTimeout(one, 0);
+    };
+    root.setTimeout(one, 0);
   }
 
   function castle() {

@@ -207,3 +207,36 @@ test('hostile names in a save render as text', async () => {
   assert.match(await page.textContent('#log'), /<img src=x/);
   await page.close();
 });
+
+// The hinted button is made anew whenever its panel's numbers change; a pulse
+// started again with each new button never ended and kept the window
+// repainting at full rate.
+test('the hint pulses in its first seconds only, however often its button is rebuilt', async () => {
+  const page = await open({ load: envelope(state({ gold: 300 }), [], SEEN) });
+  const pulse = () =>
+    page.evaluate(() => {
+      const el = document.querySelector('.hint');
+      return {
+        hinted: !!el,
+        fresh: !!el && el.classList.contains('fresh'),
+        pulses: document.getAnimations().filter((a) => a.effect.target.classList.contains('hint')).length,
+      };
+    });
+  // A hint that comes up now: none while the market is out of reach, then one.
+  await page.evaluate(() => (CMApp.s.gold = 0));
+  await page.clock.runFor(1000);
+  assert.equal((await pulse()).hinted, false);
+  await page.evaluate(() => (CMApp.s.gold = 300));
+  await page.clock.runFor(1000);
+  const first = await pulse();
+  assert.deepEqual(first, { hinted: true, fresh: true, pulses: 1 });
+  // Typing keeps the Castle panel's gold figures, and so its buttons, changing.
+  for (let i = 0; i < 24; i++) {
+    await page.evaluate(() => window.__host.pulls.push({ k: 4 }));
+    await page.clock.runFor(500);
+  }
+  const later = await pulse();
+  assert.deepEqual(later, { hinted: true, fresh: false, pulses: 0 });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

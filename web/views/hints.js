@@ -12,6 +12,7 @@
   const A = root.CMApp || need('../app.js');
   const { F } = A;
   const CFG = F.CFG;
+  const PULSE_MS = 5600; // the four beats of the pulse in app.css
 
   // The most useful next step as [tab, hint], or null.
   function hint(s) {
@@ -35,13 +36,26 @@
   }
 
   // Marks the hinted element and its tab, touching only what changes: a
-  // class taken off and put back each second would restyle the page.
+  // class taken off and put back each second would restyle the page. The
+  // pulse ('fresh') belongs to the first seconds of a hint, not of an
+  // element: panels rebuild the hinted button as its numbers change, and a
+  // pulse started again with every new button would never end, repainting
+  // the window at full rate.
+  let shownKey = null;
+  let shownAt = 0;
   function hints() {
     const h = hint(A.s);
     const [tab, key] = h || [null, null];
+    if (key !== shownKey) {
+      shownKey = key;
+      shownAt = A.now();
+    }
+    const fresh = A.now() - shownAt < PULSE_MS;
     // Compared as attribute values, never built into a selector.
     for (const el of document.querySelectorAll('[data-hint], .hint')) {
-      el.classList.toggle('hint', !!h && el.dataset.hint === key);
+      const on = !!h && el.dataset.hint === key;
+      el.classList.toggle('hint', on);
+      el.classList.toggle('fresh', on && fresh);
     }
     for (const b of document.querySelectorAll('#tabs [data-tab], #tabs .has-hint')) {
       b.classList.toggle('has-hint', !!h && tab !== A.ui.tab && b.dataset.tab === tab);

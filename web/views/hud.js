@@ -182,6 +182,9 @@
     A.setHTML(A.$('pGold'), pillsHTML(A.s, A.held).gold);
   }
 
+  const BOSS_PULSE_MS = 6000; // the six beats of the boss pulse in app.css
+  let bossSince = null;
+
   function hud() {
     const s = A.s;
     const $ = A.$;
@@ -193,6 +196,11 @@
     const w = waveHTML(s);
     A.setHTML($('wave'), w.html);
     $('wave').classList.toggle('boss', w.boss);
+    // The boss's icon is made anew with the row's numbers: its pulse is kept
+    // to the first seconds of the boss wave, or it would never end.
+    if (!w.boss) bossSince = null;
+    else if (bossSince === null) bossSince = A.now();
+    $('wave').classList.toggle('fresh', w.boss && A.now() - bossSince < BOSS_PULSE_MS);
     button($('goal'), goalHTML(s), 'ready');
     button($('task'), taskHTML(s), 'done');
     A.setHTML($('chips'), chipsHTML(s, A.now()));

@@ -152,6 +152,8 @@
     return !!stage.anim || A.repairPulse > 0 || t - Math.max(A.lastAct, stage.wokeAt) < LIVELY_MS;
   }
 
+  const canPaint = () => !!views.paint && !unseen();
+
   function paintNow(t) {
     const b = stage.anim ? battleAt(stage.animStart, t) : null;
     const buildings = b && !b.damage ? stage.anim.before : null;
@@ -168,18 +170,18 @@
     const t = A.now();
     stage.frame += 1;
     stepBattle(t);
-    if (views.paint && lively(t) && !unseen()) paintNow(t);
+    if (lively(t) && canPaint()) paintNow(t);
     stepToasts(t);
   }
 
   function restPicture() {
     const t = A.now();
-    if (views.paint && !lively(t) && !unseen()) paintNow(t);
+    if (!lively(t) && canPaint()) paintNow(t);
   }
 
   // Seen again: a picture at once rather than at the next due step.
   function shown() {
-    if (views.paint && !unseen()) paintNow(A.now());
+    if (canPaint()) paintNow(A.now());
   }
 
   function clear() {

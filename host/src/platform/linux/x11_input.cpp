@@ -37,6 +37,19 @@ constexpr auto kPointerInterval = std::chrono::milliseconds(4);
 // moving the pointer within the same 40 ms are not told apart.
 constexpr auto kMotionPause = std::chrono::milliseconds(40);
 
+using RawMask = std::array<unsigned char, XIMaskLen(XI_LASTEVENT)>;
+
+// The raw events the thread takes from the master devices (selecting all
+// devices would deliver every event twice); motion can be left out.
+RawMask rawMask(bool motion) {
+  RawMask mask{};
+  XISetMask(mask.data(), XI_RawKeyPress);
+  XISetMask(mask.data(), XI_RawKeyRelease);
+  XISetMask(mask.data(), XI_RawButtonPress);
+  if (motion) XISetMask(mask.data(), XI_RawMotion);
+  return mask;
+}
+
 class XInputReader {
  public:
   XInputReader(Display* display, int opcode, Counter& counter)
@@ -88,12 +101,8 @@ class XInputReader {
   }
 
   void selectMotion(bool on) {
-    unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(mask, XI_RawKeyPress);
-    XISetMask(mask, XI_RawKeyRelease);
-    XISetMask(mask, XI_RawButtonPress);
-    if (on) XISetMask(mask, XI_RawMotion);
-    XIEventMask masks[] = {{XIAllMasterDevices, sizeof mask, mask}};
+    RawMask mask = rawMask(on);
+    XIEventMask masks[] = {{XIAllMasterDevices, static_cast<int>(mask.size()), mask.data()}};
     XISelectEvents(display_, root_, masks, 1);
   }
 
@@ -263,15 +272,11 @@ Result<int> selectRawEvents(Display* display) {
                 ", raw input needs 2.1");
   }
   Window root = DefaultRootWindow(display);
-  unsigned char raw[XIMaskLen(XI_LASTEVENT)] = {};
-  XISetMask(raw, XI_RawKeyPress);
-  XISetMask(raw, XI_RawKeyRelease);
-  XISetMask(raw, XI_RawButtonPress);
-  XISetMask(raw, XI_RawMotion);
+  RawMask raw = rawMask(true);
   unsigned char hierarchy[XIMaskLen(XI_LASTEVENT)] = {};
   XISetMask(hierarchy, XI_HierarchyChanged);
-  // Master devices only: selecting all devices would deliver every event twice.
-  XIEventMask masks[] = {{XIAllMasterDevices, sizeof raw, raw}, {XIAllDevices, sizeof hierarchy, hierarchy}};
+  XIEventMask masks[] = {{XIAllMasterDevices, static_cast<int>(raw.size()), raw.data()},
+                         {XIAllDevices, sizeof hierarchy, hierarchy}};
   if (XISelectEvents(display, root, masks, 2) != Success) return fail("cannot select raw input events");
   XSync(display, False);
   return opcode;

@@ -17,7 +17,6 @@
   const host = () => root.CMHost;
 
   const PULL_MS = 250;
-  const FLUSH_MS = 250;
   const DRAW_MS = 100;
   const PANELS_MS = 1000;
   const SAVE_MS = 30000;
@@ -429,10 +428,12 @@
 
   let pulling = false;
 
+  // Takes the counts and the window mode; settles once they are in (at once
+  // while an earlier pull still waits for its answer).
   function pull() {
-    if (pulling) return;
+    if (pulling) return Promise.resolve();
     pulling = true;
-    Promise.resolve()
+    return Promise.resolve()
       .then(() => host().pull())
       .then((text) => {
         const r = JSON.parse(text);
@@ -495,7 +496,9 @@
     hud: null, //        head-up display, wave row, goal, task, chips: after each flush, every second, after actions
     panels: {}, //       panel writers by name, run in PANEL_ORDER every second and after actions
     draw: null, //       one step of the stage (battles, toasts, scene picture): every 250 ms, every 100 ms with a scene
+    resting: null, //    () → true when the stage has nothing to step: its 100 ms steps pause until it has
     restPicture: null, // the resting scene's picture: every second, right after the display's refresh
+    second: [], //       every second, before the display's refresh (a running expedition's tick)
     paint: null, //      the scene picture, (frame, anim, buildings) → 192 × 120 ImageData; filled by the scene
     fitScene: null, //   the scene box changed size
     buildTrack: null, // once at start: the tier track
@@ -547,6 +550,46 @@
     if (repairPulse > 0) repairPulse -= 1;
   }
 
+  // The scene's steps run every 100 ms while the stage has something to step
+  // and pause while it rests; the pull's timer starts them again within 250 ms
+  // of anything new (activity, a battle, a toast, the page's own pointer).
+  let drawTimer = 0;
+  const resting = () => repairPulse === 0 && hook('resting') === true;
+
+  function sceneSteps() {
+    if (!views.paint) return;
+    const rest = resting();
+    if (!rest && !drawTimer) drawTimer = setInterval(sceneStep, DRAW_MS);
+    else if (rest && drawTimer) {
+      clearInterval(drawTimer);
+      drawTimer = 0;
+    }
+  }
+
+  function sceneStep() {
+    draw();
+    sceneSteps();
+  }
+
+  // One timer takes the counts and feeds them as soon as they are in: a wake
+  // of the page costs more than either piece of work while the castle rests.
+  function quarter() {
+    pull().then(fed);
+  }
+
+  function fed() {
+    if (flush()) hud();
+    if (!views.paint) draw();
+    sceneSteps();
+  }
+
+  function second() {
+    hook('second');
+    hud();
+    panels();
+    hook('restPicture');
+  }
+
   // The reset button's work: a fresh game with an empty log; nothing queued
   // from the old game is shown afterwards.
   function resetGame() {
@@ -587,24 +630,16 @@
       hook('buildTrack');
       hook('legend');
       hook('showTab', ui().tab);
-      setInterval(pull, PULL_MS);
       hud();
       panels();
       hook('board');
       ready('shown');
       // While the castle rests nothing changes, so the display is only
-      // redrawn with the panels, once a second. Battles and toasts step here
-      // too; a scene, once there is one, draws at its own rate.
-      setInterval(() => {
-        if (flush()) hud();
-        if (!views.paint) draw();
-      }, FLUSH_MS);
-      if (views.paint) setInterval(draw, DRAW_MS);
-      setInterval(() => {
-        hud();
-        panels();
-        hook('restPicture');
-      }, PANELS_MS);
+      // redrawn with the panels, once a second. Without a scene, battles and
+      // toasts step with the pull; a scene steps them at its own rate.
+      setInterval(quarter, PULL_MS);
+      sceneSteps();
+      setInterval(second, PANELS_MS);
       setInterval(save, SAVE_MS);
       setInterval(() => hook('board'), BOARD_MS);
       root.addEventListener('pagehide', () => {
@@ -636,6 +671,7 @@
       return lastAct;
     },
     views,
+    sceneSteps,
     F,
     $,
     ic,

@@ -156,12 +156,21 @@
       return true;
     }
 
+    // The switch is kept with the display's refresh (every second and after
+    // actions); only a shown dungeon ticks at its own rate.
+    let ticking = 0;
+
     function sceneTick() {
       const c = elements();
       if (!c || !A.s) return;
       const st = switchState(A.s, A.ui, A.now());
       if (st.shown && !shown) last = null;
       shown = st.shown;
+      if (shown && !ticking) ticking = setInterval(sceneTick, TICK_MS);
+      else if (!shown && ticking) {
+        clearInterval(ticking);
+        ticking = 0;
+      }
       A.setHidden(c, !st.shown);
       A.$('scene').classList.toggle('dng', st.shown);
       const tg = A.$('x-toggle');
@@ -194,8 +203,8 @@
     A.views.sceneClick = (e) => !shown && sceneClick(e);
     A.views.clicks.push(onToggle);
     A.sceneTick = sceneTick;
+    A.views.panels.dungeon = () => A.sceneTick();
     sceneTick();
-    setInterval(() => A.sceneTick(), TICK_MS);
     // Seen again after the host reported the window covered: a frame at once.
     root.document.addEventListener('cm-covered', () => A.sceneTick());
   }

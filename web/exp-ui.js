@@ -356,7 +356,7 @@
     }
     const log = A.$('log');
     if (log && !A.$('clog')) log.insertAdjacentHTML('afterend', '<ul id="clog" hidden></ul>');
-    setInterval(() => typed(0), 1000);
+    A.views.second.push(() => typed(0));
   }
   // In node the parts load here, in the page's order; they find the owner
   // through the module being loaded.

@@ -12,9 +12,12 @@
 #  - the input thread's CPU under a burst of 8000 pointer motions per second.
 # CPU is read as ticks consumed (utime + stime in /proc/<pid>/stat), not as a
 # share of wall time, so other work on a shared machine disturbs it less.
-# Usage: bench.sh [starts] [idle seconds per phase] [phases]; phases is a
-# comma list of full, overlay, covered (default: all three). CLACKMOOR_BIN
-# picks the binary (default: the one under build/host).
+# Usage: bench.sh [starts] [idle seconds per phase] [phases] [settle seconds];
+# phases is a comma list of full, overlay, covered (default: all three); each
+# phase measures after the page has been shown for the settle time (default
+# 10 s; a longer one leaves the script engine's first compiles and
+# collections out). CLACKMOOR_BIN picks the binary (default: the one under
+# build/host).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
@@ -23,6 +26,7 @@ source "$root/tests/e2e/proc_figures.sh"
 starts="${1:-3}"
 steady="${2:-60}"
 phases="${3:-full,overlay,covered}"
+settle="${4:-10}"
 bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
 [[ -x "$bin" ]] || die "no clackmoor binary under build/host (build it first: bash tools/run.sh or tools/test-host.sh)"
 need_tools Xvfb openbox xprop xdotool
@@ -65,9 +69,9 @@ idle_phase() {
   local log
   log="$(game_log "$name")"
   wait_for_line "$log" ' page shown +' 60 || die "$name: no \"page shown\" line"
-  sleep 10
+  sleep "$settle"
   [[ "$mode" == covered ]] && cover_screen
-  echo "== idle, $mode, over $steady s"
+  echo "== idle, $mode, over $steady s, $settle s after the page was shown"
   mapfile -t pids < <(process_tree "$(game_pid "$name")")
   declare -A before=()
   local pid total=0 t

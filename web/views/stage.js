@@ -39,8 +39,9 @@
     return { p, over: p >= 1, damage: p >= DAMAGE_AT };
   }
 
+  const STEP_MS = 100;
+
   const stage = {
-    frame: 0,
     anim: null,
     animStart: 0,
     animToasted: false,
@@ -55,6 +56,11 @@
       const a = this.anim;
       const p = (A.now() - this.animStart) / BATTLE_MS;
       return { type: 'wave', t: Math.min(1, p), won: a.won, boss: a.boss, frost: a.frost, fallen: a.fallen };
+    },
+    // The frame clock: one step per 100 ms of the page's life, whether the
+    // steps ran or paused at rest, so everything moves as fast either way.
+    get frame() {
+      return Math.floor(root.performance.now() / STEP_MS);
     },
   };
 
@@ -165,10 +171,16 @@
     }
   }
 
+  // Nothing to step: no battle playing or waiting, no toast shown or waiting,
+  // and a scene at rest.
+  function resting() {
+    const t = A.now();
+    return !stage.anim && !A.anims.length && !stage.toastOn && !A.toasts.length && !lively(t);
+  }
+
   // One step of the stage; with a lively scene, also one picture.
   function draw() {
     const t = A.now();
-    stage.frame += 1;
     stepBattle(t);
     if (lively(t) && canPaint()) paintNow(t);
     stepToasts(t);
@@ -194,6 +206,7 @@
   if (!need) {
     views.draw = draw;
     views.restPicture = restPicture;
+    views.resting = resting;
     views.fitScene = fitScene;
     views.reset.push(clear);
     A.stage = stage;
@@ -202,6 +215,7 @@
     A.showToast = showToast;
     const wake = () => {
       stage.wokeAt = A.now();
+      A.sceneSteps();
     };
     for (const type of ['pointerdown', 'pointermove', 'keydown', 'wheel']) {
       root.addEventListener(type, wake, { capture: true, passive: true });

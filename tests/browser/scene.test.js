@@ -123,6 +123,26 @@ test('at rest the scene paints once a second; activity, the pointer and keys bri
   await page.close();
 });
 
+test('in the overlay the resting scene holds still: no picture reaches the screen until activity moves it again', async () => {
+  const page = await open({ mode: 'overlay', followMode: true }, { viewport: { width: 420, height: 150 } });
+  await page.clock.runFor(1000);
+  await page.evaluate(countPictures);
+  const copiesOver = async (ms, before) => {
+    await paintsOver(page, ms, before);
+    return (await page.evaluate(() => peek())).copies;
+  };
+  assert.equal(await copiesOver(3000), 0, 'still at rest');
+  assert.ok((await copiesOver(2000, () => window.__host.pulls.push({ k: 3 }))) >= 16, 'activity moves it');
+  await page.clock.runFor(10500);
+  assert.equal(await copiesOver(3000), 0, 'still again after ten quiet seconds');
+  // The big window keeps its resting picture of each second.
+  await page.evaluate(() => CMApp.win('full'));
+  await page.clock.runFor(1000);
+  assert.ok((await copiesOver(3000)) >= 2, 'the big window moves at rest');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('an unchanged picture is painted but not copied to the visible canvas again', async () => {
   const page = await open();
   await page.clock.runFor(1000);

@@ -42,6 +42,7 @@
   const STEP_MS = 100;
 
   const stage = {
+    stillFrame: 0,
     anim: null,
     animStart: 0,
     animToasted: false,
@@ -160,10 +161,19 @@
 
   const canPaint = () => !!views.paint && !unseen();
 
+  // The overlay strip sits beside the player's work all day: at rest its
+  // scene holds still on the last lively frame, so a picture reaches the
+  // screen only when the castle itself changes (the sky's phase, the season).
+  function frameAt(t) {
+    if (lively(t)) stage.stillFrame = stage.frame;
+    else if (A.small()) return stage.stillFrame;
+    return stage.frame;
+  }
+
   function paintNow(t) {
     const b = stage.anim ? battleAt(stage.animStart, t) : null;
     const buildings = b && !b.damage ? stage.anim.before : null;
-    const img = views.paint(stage.frame, stage.sceneAnim(), buildings);
+    const img = views.paint(frameAt(t), stage.sceneAnim(), buildings);
     if (img) {
       offscreen().getContext('2d').putImageData(img, 0, 0);
       stage.painted = true;

@@ -108,3 +108,28 @@ test('tooltips of the map and the bag; texts with quotes logged as written; the 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// A pulse without end repaints the whole window at the display's rate for as
+// long as it is shown; during a run the player may watch any tab for minutes.
+test('during a run no tab and neither window mode holds an animation without end', async () => {
+  const s = state();
+  assert.ok(X.start(s, 'barrow', [s.exp.roster[0].id], START - 60000));
+  const extra = { ui: { tab: 'exp', intro: true, x: { view: 'map', place: 'barrow', party: [] } } };
+  const page = await open({ load: envelope(s, [], extra), followMode: true });
+  await page.clock.runFor(1100);
+  const endless = () =>
+    page.evaluate(() =>
+      document.getAnimations().filter((a) => a.effect.getComputedTiming().iterations === Infinity).map((a) => a.effect.target.className));
+  const tabs = await page.$$eval('#tabs [data-tab]', (b) => b.map((e) => e.dataset.tab));
+  assert.ok(tabs.includes('exp'));
+  for (const tab of tabs) {
+    await page.click('#tabs [data-tab="' + tab + '"]');
+    await page.clock.runFor(1100);
+    assert.deepEqual(await endless(), [], tab);
+  }
+  await page.evaluate(() => CMApp.win('overlay'));
+  await page.clock.runFor(1100);
+  assert.deepEqual(await endless(), [], 'overlay');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -495,7 +495,7 @@
   const views = {
     hud: null, //        head-up display, wave row, goal, task, chips: after each flush, every second, after actions
     panels: {}, //       panel writers by name, run in PANEL_ORDER every second and after actions
-    draw: null, //       one step of the stage (battles, toasts, scene picture): every 250 ms, every 100 ms with a scene
+    draw: null, //       one step of the stage (battles, toasts, scene picture): with each pull; with a scene, every 100 ms while it has something to step
     resting: null, //    () → true when the stage has nothing to step: its 100 ms steps pause until it has
     restPicture: null, // the resting scene's picture: every second, right after the display's refresh
     second: [], //       every second, before the display's refresh (a running expedition's tick)

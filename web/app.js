@@ -554,7 +554,7 @@
   // and pause while it rests; the pull's timer starts them again within 250 ms
   // of anything new (activity, a battle, a toast, the page's own pointer).
   let drawTimer = 0;
-  const resting = () => repairPulse === 0 && hook('resting') === true;
+  const resting = () => hook('resting') === true;
 
   function sceneSteps() {
     if (!views.paint) return;

@@ -203,7 +203,7 @@
     A.views.sceneClick = (e) => !shown && sceneClick(e);
     A.views.clicks.push(onToggle);
     A.sceneTick = sceneTick;
-    A.views.panels.dungeon = () => A.sceneTick();
+    A.views.panels.dungeon = () => ticking || A.sceneTick();
     sceneTick();
     // Seen again after the host reported the window covered: a frame at once.
     root.document.addEventListener('cm-covered', () => A.sceneTick());

@@ -43,3 +43,14 @@ thread_growth() {
   awk -v hz="$3" 'NR == FNR { b[$1] = $2; next } { d = $2 - b[$1]; if (d > 0) printf "%s %.2f\n", $1, d / hz }' \
     <(echo "$1") <(echo "$2") | sort -k2 -nr | head -6 | paste -sd' '
 }
+
+# web_threads_named PID NAME: how many threads of that name the WebKit web
+# process below the game PID runs.
+web_threads_named() {
+  local pid n=0
+  for pid in $(process_tree "$1"); do
+    [[ "$(cat /proc/"$pid"/comm 2>/dev/null)" == WebKitWebProces ]] || continue
+    n=$(cat /proc/"$pid"/task/*/comm 2>/dev/null | grep -cx "$2")
+  done
+  echo "$n"
+}

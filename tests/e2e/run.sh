@@ -8,6 +8,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
+source "$root/tests/e2e/proc_figures.sh"
 
 bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
 [[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
@@ -40,6 +41,11 @@ pulls_before=$(count_pulls "$log_outer")
 DISPLAY=$DISPLAY_OUTER xdotool mousemove 300 300 key a b c mousemove_relative 40 40 click 1 click 3
 sleep 1.5
 if [[ $(count_pulls "$log_outer") -eq $pulls_before ]]; then pass "XTEST input on the outer display counts nothing"; else fail "XTEST input was counted: $(pulls_after "$log_outer" "$pulls_before")"; fi
+
+# The page's first collections ran while it loaded. With one marker they
+# woke no helper threads; the engine's own default starts one per two cores.
+helpers="$(web_threads_named "$(game_pid outer)" HeapHelper)"
+if [[ "$helpers" == 0 ]]; then pass "the web process marks its heap without helper threads"; else fail "the web process runs $helpers GC helper threads"; fi
 
 stop_game outer
 if grep -q ' quit$' "$log_outer"; then pass "asked to end: logs \"quit\""; else fail "no \"quit\" line after SIGTERM"; fi

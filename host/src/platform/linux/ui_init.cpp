@@ -23,6 +23,11 @@ Status initUi(int& argc, char**& argv, const std::string& programName) {
   // here, before any thread runs; the browser processes inherit it and a
   // value the user set wins.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  // The page's script heap is a few megabytes. By default the engine marks
+  // it with several helper threads (seven on a 15-core machine), and a
+  // collection wakes them all several times over; one marker does the same
+  // work without those wakes.
+  g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
   // Counting input and placing the overlay use X11; on Wayland this runs through XWayland.
   gdk_set_allowed_backends("x11");
   if (gtk_init_check(&argc, &argv)) {

@@ -9,6 +9,6 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build/floor"
 cmake -S "$root/host" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLACKMOOR_WEB_DIR="$root/tests/e2e/floor" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target clackmoor >/dev/null
+cmake --build "$build" -j2 --target clackmoor >/dev/null
 if (($# == 0)); then set -- 0 60 full,overlay,covered 90; fi
 CLACKMOOR_BIN="$build/src/app/clackmoor" exec bash "$root/tests/e2e/bench.sh" "$@"

@@ -45,9 +45,9 @@ thread_growth() {
 }
 
 # web_threads_named PID NAME: how many threads of that name the WebKit web
-# process below the game PID runs.
+# process below the game PID runs; empty when there is no web process.
 web_threads_named() {
-  local pid n=0
+  local pid n=""
   for pid in $(process_tree "$1"); do
     [[ "$(cat /proc/"$pid"/comm 2>/dev/null)" == WebKitWebProces ]] || continue
     n=$(cat /proc/"$pid"/task/*/comm 2>/dev/null | grep -cx "$2")

@@ -43,9 +43,12 @@ sleep 1.5
 if [[ $(count_pulls "$log_outer") -eq $pulls_before ]]; then pass "XTEST input on the outer display counts nothing"; else fail "XTEST input was counted: $(pulls_after "$log_outer" "$pulls_before")"; fi
 
 # The page's first collections ran while it loaded. With one marker they
-# woke no helper threads; the engine's own default starts one per two cores.
+# woke no helper threads; the engine's default starts several (seven on a
+# 15-core machine).
 helpers="$(web_threads_named "$(game_pid outer)" HeapHelper)"
-if [[ "$helpers" == 0 ]]; then pass "the web process marks its heap without helper threads"; else fail "the web process runs $helpers GC helper threads"; fi
+if [[ "$helpers" == 0 ]]; then pass "the web process marks its heap without helper threads"
+elif [[ -z "$helpers" ]]; then fail "no WebKit web process below the game"
+else fail "the web process runs $helpers GC helper threads"; fi
 
 stop_game outer
 if grep -q ' quit$' "$log_outer"; then pass "asked to end: logs \"quit\""; else fail "no \"quit\" line after SIGTERM"; fi

@@ -19,8 +19,10 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Several checkouts may set up at once; apt takes one at a time.
+  "${sudo_cmd[@]}" flock /tmp/clackmoor-apt.lock sh -c '
+    apt-get update -qq &&
+    apt-get install -y -qq --no-install-recommends "$@" >/dev/null' apt "${missing[@]}"
 fi
 
 cd "$root"

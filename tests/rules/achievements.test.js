@@ -77,6 +77,20 @@ test('each tested condition at its threshold', () => {
   for (const id of ['forge-fire', 'wave-100', 'deco-25']) assert.ok(!ids.includes(id), id);
 });
 
+test('a condition met after earlier checks of the same state unlocks then, and a new record starts over', () => {
+  const s = fresh(JUNE);
+  assert.deepEqual(F.checkAch(s, 1).map((e) => e.id), []);
+  s.wave.maxWon = 1;
+  assert.deepEqual(F.checkAch(s, 2).map((e) => e.id), ['wave-1']);
+  s.relics = F.RELICS.slice(1).map((r) => r.id).concat([F.RELICS[1].id]);
+  assert.deepEqual(F.checkAch(s, 3).map((e) => e.id), ['relic-1'], 'a doubled relic does not stand in for a missing one');
+  s.relics.push(F.RELICS[0].id);
+  assert.deepEqual(F.checkAch(s, 4).map((e) => e.id), ['relic-24']);
+  assert.deepEqual(F.checkAch(s, 5), []);
+  s.ach = {};
+  assert.deepEqual(F.checkAch(s, 6).map((e) => e.id), ['wave-1', 'relic-1', 'relic-24']);
+});
+
 test('twelve-nights needs 12 Midwinter chests opened within one season', () => {
   const s = F.create(1, at(2026, 12, 2));
   F.winterDay(s, F.season(at(2026, 12, 2)), []);

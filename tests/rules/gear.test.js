@@ -64,6 +64,30 @@ test('legendary bonuses of worn pieces are summed', () => {
   assert.equal(F.gearFx(s, 'heroPow'), 0);
 });
 
+test('bonuses follow the worn pieces as they change on one state', () => {
+  const s = withTier(0);
+  const wolf = (slot) => item(slot, 3, 10, 1, { set: 'wolf' });
+  // [change, heroPow, troopPow, bossPow]
+  const steps = [
+    [() => {}, 0, 0, 0],
+    [(eq) => { eq.helm = wolf('helm'); eq.armor = wolf('armor'); }, 0.1, 0, 0],
+    [(eq) => { eq.shield = wolf('shield'); eq.boots = wolf('boots'); }, 0.1, 0.25, 0],
+    [(eq) => { eq.boots.set = undefined; }, 0.1, 0, 0],
+    [(eq) => { eq.boots = wolf('boots'); }, 0.1, 0.25, 0],
+    [(eq) => { eq.weapon = item('weapon', 4, 1, 1.1, { leg: 'emberfall' }); }, 0.1, 0.25, 0.4],
+    [(eq) => { eq.weapon.leg = undefined; }, 0.1, 0.25, 0],
+    [(eq) => { eq.helm = null; eq.armor = null; }, 0.1, 0, 0],
+    [(eq) => { eq.shield = null; }, 0, 0, 0],
+    [() => { s.hero.eq = { weapon: wolf('weapon'), helm: wolf('helm'), armor: wolf('armor'), shield: wolf('shield') }; }, 0.1, 0.25, 0],
+  ];
+  steps.forEach(([change, heroPow, troopPow, bossPow], i) => {
+    change(s.hero.eq);
+    assert.ok(near(F.gearFx(s, 'heroPow'), heroPow), `heroPow after step ${i}`);
+    assert.ok(near(F.gearFx(s, 'troopPow'), troopPow), `troopPow after step ${i}`);
+    assert.ok(near(F.gearFx(s, 'bossPow'), bossPow), `bossPow after step ${i}`);
+  });
+});
+
 test('gear names and icons', () => {
   const rows = [
     [item('weapon', 0, 1), 'Rusty Sword', 'g-weapon'],

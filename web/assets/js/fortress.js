@@ -466,7 +466,8 @@
 
     const fire = s.keyRate >= CFG.flowRate;
     let earning = effKeys + effClicks * CFG.clickGold;
-    if (anyDamaged(s)) {
+    const damaged = anyDamaged(s);
+    if (damaged) {
       earning -= repair(s, effKeys * (s.settings.repairFirst ? 1 : 0.5), ev);
     }
     s.gold += earning * goldPerKey(s) * (fire ? CFG.rushBonus + relicFx(s, 'rush') : 1);
@@ -478,7 +479,8 @@
     levy(s, effAll);
     chests(s, ev);
     scout(s, meters, ev);
-    if (!armistice(s)) {
+    // Only a fight damages a building, so a castle undamaged above is no armistice.
+    if (!(damaged && armistice(s))) {
       s.wave.progress += effAll;
       while (s.wave.progress >= waveEvery(s)) {
         s.wave.progress -= waveEvery(s);
@@ -1485,29 +1487,51 @@
     return n;
   }
 
-  // Worn pieces per set, in the order of SETS; reused by every call.
-  const wornPerSet = SETS.map(() => 0);
   const SET_INDEX = Object.fromEntries(SETS.map((x, i) => [x.id, i]));
+
+  // What the worn pieces give, summed once per outfit: `input` asks on every
+  // call, and the outfit changes only when a piece is put on, taken off or
+  // gets another set or legend. Keyed by the Champion's `eq` record.
+  const outfitOf = new WeakMap();
+
+  function outfit(eq) {
+    let o = outfitOf.get(eq);
+    if (o && sameOutfit(o, eq)) return o;
+    o = { items: [], sets: [], legs: [], fx: {}, fullSet: false };
+    const worn = SETS.map(() => 0);
+    for (let i = 0; i < GEAR.length; i++) {
+      const it = eq[GEAR[i].slot];
+      o.items.push(it);
+      o.sets.push(it ? it.set : undefined);
+      o.legs.push(it ? it.leg : undefined);
+      if (it && it.set && own(SET_INDEX, it.set)) worn[SET_INDEX[it.set]] += 1;
+    }
+    const add = (fx) => {
+      for (const key of Object.keys(fx)) o.fx[key] = (o.fx[key] || 0) + fx[key];
+    };
+    SETS.forEach((x, i) => {
+      if (worn[i] >= 2) add(x.two);
+      if (worn[i] >= 4) add(x.four);
+    });
+    o.fullSet = worn.some((n) => n >= 4);
+    for (const it of o.items) if (it && it.leg && own(LEGEND_BY_ID, it.leg)) add(LEGEND_BY_ID[it.leg].fx);
+    outfitOf.set(eq, o);
+    return o;
+  }
+
+  function sameOutfit(o, eq) {
+    for (let i = 0; i < GEAR.length; i++) {
+      const it = eq[GEAR[i].slot];
+      if (it !== o.items[i]) return false;
+      if (it && (it.set !== o.sets[i] || it.leg !== o.legs[i])) return false;
+    }
+    return true;
+  }
 
   function gearFx(s, key) {
     if (!s.hero) return 0;
-    const eq = s.hero.eq;
-    for (let i = 0; i < wornPerSet.length; i++) wornPerSet[i] = 0;
-    for (let i = 0; i < GEAR.length; i++) {
-      const it = eq[GEAR[i].slot];
-      if (it && it.set && own(SET_INDEX, it.set)) wornPerSet[SET_INDEX[it.set]] += 1;
-    }
-    let sum = 0;
-    for (let i = 0; i < SETS.length; i++) {
-      const n = wornPerSet[i];
-      if (n >= 2) sum += SETS[i].two[key] || 0;
-      if (n >= 4) sum += SETS[i].four[key] || 0;
-    }
-    for (const g of GEAR) {
-      const it = s.hero.eq[g.slot];
-      if (it && it.leg && own(LEGEND_BY_ID, it.leg)) sum += LEGEND_BY_ID[it.leg].fx[key] || 0;
-    }
-    return sum;
+    const fx = outfit(s.hero.eq).fx;
+    return own(fx, key) ? fx[key] : 0;
   }
 
   function rollGear(s, odds, lvMult = 1, at = null) {
@@ -1882,7 +1906,9 @@
   const hasUnit = (s, id) => (s.troops[id] || 0) > 0;
   const clearedWhere = (s, test) => {
     const c = s.exp && s.exp.cleared;
-    return !!c && Object.keys(c).some((id) => c[id] > 0 && test(id));
+    if (!c) return false;
+    for (const id in c) if (own(c, id) && c[id] > 0 && test(id)) return true;
+    return false;
   };
 
   // id, icon, name, desc, de, test (none: unlocked by an event)
@@ -1905,7 +1931,7 @@
     ['repair-100', 'repair', 'Master Mason', 'Repair 100 buildings', '100 Gebäude reparieren', (s) => s.totals.repaired >= 100],
     ['chest-500', 'chest', 'Hoarder', 'Open 500 chests', '500 Truhen öffnen', (s) => s.totals.chests >= 500],
     ['relic-1', 'relic', 'Treasure Hunter', 'Find a relic', 'Ein Relikt finden', (s) => s.relics.length >= 1],
-    ['relic-24', 'relic', 'Collector', 'Find all 24 relics', 'Alle 24 Relikte finden', (s) => RELICS.every((r) => s.relics.includes(r.id))],
+    ['relic-24', 'relic', 'Collector', 'Find all 24 relics', 'Alle 24 Relikte finden', (s) => s.relics.length >= RELICS.length && RELICS.every((r) => s.relics.includes(r.id))],
     ['bandits', 'bandits', 'Outlaws Beware', 'Beat the bandits on the map', 'Die Banditen auf der Karte schlagen', null],
     ['map-64', 'map', 'Cartographer', 'Explore the whole map', 'Die ganze Karte erkunden', (s) => s.map.explored >= MAP_TILES],
     ['marathon', 'scout', 'Marathon', 'Move the mouse 42 km', 'Die Maus 42 km bewegen', (s) => s.totals.meters >= 42195],
@@ -1916,7 +1942,7 @@
     ['twelve-nights', 'gift', 'Twelve Nights', 'Open 12 Midwinter gifts', '12 Mittwinter-Geschenke öffnen', (s) => !!s.winter && s.winter.opened >= 12],
     ['deco-25', 'chest', 'Decorator', 'Collect 25 decorations', '25 Deko-Stücke sammeln', (s) => decoCount(s) >= 25],
     ['legendary', 'star', 'Legendary', 'Find a legendary decoration', 'Ein legendäres Deko-Stück finden', (s) => LEGENDARY_DECO.some((d) => owned(s, d.id))],
-    ['full-set', 'g-armor', 'Full Set', 'Wear four pieces of one set', 'Vier Teile eines Satzes tragen', (s) => !!s.hero && SETS.some((x) => setCount(s, x.id) >= 4)],
+    ['full-set', 'g-armor', 'Full Set', 'Wear four pieces of one set', 'Vier Teile eines Satzes tragen', (s) => !!s.hero && outfit(s.hero.eq).fullSet],
     ['legend-arms', 'g-weapon', 'Legendary Arms', 'Forge a legendary item', 'Ein legendäres Stück schmieden', (s) => !!s.hero && s.hero.legends.length > 0],
     ['dungeon-1', 'lair', 'Delver', 'Clear a dungeon', 'Einen Dungeon schaffen', (s) => clearedWhere(s, (id) => !id.startsWith('r-'))],
     ['raid-1', 'skull', 'Raider', 'Clear a raid', 'Einen Raid schaffen', (s) => clearedWhere(s, (id) => id.startsWith('r-'))],
@@ -1934,12 +1960,25 @@
 
   const ACH_TESTED = ACHIEVEMENTS.filter((a) => a.test);
 
+  // The tested achievements an `ach` record still lacks, kept per record:
+  // `input` tests only these, and each leaves the list when it unlocks.
+  const pendingOf = new WeakMap();
+
+  function pendingAch(got) {
+    if (got === null || typeof got !== 'object') return ACH_TESTED.slice();
+    let list = pendingOf.get(got);
+    // Achievement ids are fixed words, none of them a name on Object.prototype.
+    if (!list) pendingOf.set(got, (list = ACH_TESTED.filter((a) => got[a.id] === undefined)));
+    return list;
+  }
+
   function checkAch(s, now, ev = []) {
-    const got = s.ach;
-    for (let i = 0; i < ACH_TESTED.length; i++) {
-      const a = ACH_TESTED[i];
-      // Achievement ids are fixed words, none of them a name on Object.prototype.
-      if (got[a.id] === undefined && a.test(s)) unlock(s, a.id, ev, now);
+    const pending = pendingAch(s.ach);
+    for (let i = 0; i < pending.length; i++) {
+      const a = pending[i];
+      if (!a.test(s)) continue;
+      unlock(s, a.id, ev, now);
+      pending.splice(i--, 1);
     }
     return ev;
   }

@@ -140,6 +140,59 @@ else
 fi
 [[ -n "${GAME_PID[norun]:-}" ]] && stop_game norun
 
+# --- a start while the running game ends -----------------------------------------
+# SIGTERM to the running game, then at once one start (rounds 1-15) or ten
+# (rounds 16-20): every round must end with exactly one game, the new one.
+copy_in() {
+  # shellcheck disable=SC2046
+  env $(game_vars "$1" "$DISPLAY_OUTER") "$bin" >>"$E2E_TMP/$1/copies.log" 2>&1 &
+  COPY_PID=$!
+  E2E_PIDS+=($!)
+}
+game_env race
+copy_in race
+GAME_PID[race]=$COPY_PID
+race_log="$(data_of race)/clackmoor.log"
+wait_for_line "$race_log" ' page shown +' 60 || fail "quit race: the first game shows no page"
+race_bad=()
+for ((round = 1; round <= 20; round++)); do
+  old="${GAME_PID[race]}"
+  first_line="$(head -1 "$race_log")"
+  starts=1
+  ((round > 15)) && starts=10
+  kill -TERM "$old"
+  pids=()
+  for ((i = 0; i < starts; i++)); do copy_in race; pids+=("$COPY_PID"); done
+  wait_gone "$old" 15 || { race_bad+=("round $round: the old game did not end"); kill -9 "$old"; }
+  wait "$old" 2>/dev/null
+  # The others hand over to the new game and end; wait for them to settle.
+  for ((i = 0; i < 100; i++)); do
+    alive=()
+    for pid in "${pids[@]}"; do running_now "$pid" && alive+=("$pid"); done
+    ((${#alive[@]} <= 1)) && break
+    sleep 0.1
+  done
+  sleep 0.5
+  alive=()
+  for pid in "${pids[@]}"; do running_now "$pid" && alive+=("$pid") || wait "$pid" 2>/dev/null; done
+  if ((${#alive[@]} != 1)); then
+    race_bad+=("round $round: ${#alive[@]} games running")
+    for pid in "${alive[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    copy_in race
+    alive=("$COPY_PID")
+  fi
+  GAME_PID[race]=${alive[0]}
+  # The new game empties the log as it starts.
+  wait_until 30 eval '[[ "$(head -1 "$race_log")" != "$first_line" ]]' &&
+    wait_for_line "$race_log" ' page shown +' 60 || race_bad+=("round $round: the new game shows no page")
+done
+if ((${#race_bad[@]} == 0)); then
+  pass "quit race: 20 rounds of SIGTERM and an immediate start (1 or 10) each left exactly one game"
+else
+  fail "quit race: ${race_bad[*]}"
+fi
+stop_game race
+
 # --- the read-only folder, after its page's 30-second save ------------------------
 data="$(data_of readonly)"
 if wait_for_line "$data/clackmoor.log" ' save: ' 45; then pass "read-only folder: the failed save is logged ($(grep -m1 ' save: ' "$data/clackmoor.log" | sed -E 's/^[^ ]+ [^ ]+ //'))"; else fail "read-only folder: no \"save:\" line"; fi

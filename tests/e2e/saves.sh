@@ -43,17 +43,27 @@ write_bad_save() {
     utf8) printf '{"state":{"v":2,"name":"Gr\xfc\xdf"},"log":[],"extra":{}}' ;;
     random) head -c 8192 /dev/urandom ;;
     large) node -e 'process.stdout.write(JSON.stringify({ state: { v: 2, pad: "x".repeat(4500000) }, log: [], extra: {} }))' ;;
+    # The page reads 200,000 levels but cannot write them back.
+    nested) node -e 'const n = 200000; process.stdout.write(`{"state":{"v":2},"log":[],"extra":{"ui":${"[".repeat(n)}${"]".repeat(n)}}}`)' ;;
   esac
 }
-declare -A REASON=([utf8]="not UTF-8" [random]="not UTF-8" [large]="larger than 4194304 bytes")
-for kind in utf8 random large; do
+declare -A REASON=([utf8]="not UTF-8" [random]="not UTF-8" [large]="larger than 4194304 bytes" [nested]="nested deeper than 1000 levels")
+kinds=(utf8 random large nested)
+for kind in "${kinds[@]}"; do
   game_env "$kind"
   mkdir -p "$(data_of "$kind")"
   write_bad_save "$kind" >"$E2E_TMP/$kind/original"
   cp "$E2E_TMP/$kind/original" "$(data_of "$kind")/save.json"
   start_game "$kind" "$DISPLAY_OUTER"
 done
-for kind in utf8 random large; do
+# A FIFO in place of the save (a hung network folder blocks the same way): the
+# page must show as usual and SIGTERM must end the game.
+game_env fifo
+mkdir -p "$(data_of fifo)"
+mkfifo "$(data_of fifo)/save.json"
+fifo_started=$(date +%s%N)
+start_game fifo "$DISPLAY_OUTER"
+for kind in "${kinds[@]}"; do
   data="$(data_of "$kind")"
   wait_for_line "$data/clackmoor.log" ' save set aside as ' 60 || fail "$kind: no \"save set aside\" line"
   stop_game "$kind"
@@ -70,6 +80,22 @@ for kind in utf8 random large; do
     fail "$kind: the player's log does not tell about the set-aside save"
   fi
 done
+
+data="$(data_of fifo)"
+if wait_for_line "$data/clackmoor.log" ' page shown +' 60; then
+  pass "FIFO save: the page shows ($(grep -m1 ' page shown +' "$data/clackmoor.log" | sed -E 's/^[^ ]+ [^ ]+ //'), $(( ($(date +%s%N) - fifo_started) / 1000000 )) ms after the start)"
+else
+  fail "FIFO save: no \"page shown\" line"
+fi
+wait_for_line "$data/clackmoor.log" ' save set aside as ' 30 || fail "FIFO save: no \"save set aside\" line"
+stop_game fifo
+if [[ "$(game_status fifo)" == 0 ]]; then pass "FIFO save: SIGTERM ends the game (status 0)"; else fail "FIFO save: SIGTERM gave $(game_status fifo)"; fi
+kept="$(ls "$data" | grep '^save\.rejected-' | head -1)"
+if [[ -n "$kept" && -p "$data/$kept" ]] && grep -q 'load: save.json is not a regular file' "$data/clackmoor.log"; then
+  pass "FIFO save: refused as not a regular file and kept as $kept"
+else
+  fail "FIFO save: not refused and kept (found \"$kept\")"
+fi
 
 # --- modes of the data files (from the last game above) ------------------------
 data="$(data_of large)"

@@ -132,7 +132,7 @@ Result<std::string> mendForPage(std::string text, Log& log) {
   }
   JsonScan scan = scanJson(text);
   if (!scan.wellFormed) return text;  // the page names it "not JSON" and sets it aside
-  if (scan.depth > kMaxSaveDepth) return fail("save.json nests deeper than " + std::to_string(kMaxSaveDepth) + " levels");
+  if (scan.depth > kMaxSaveDepth) return fail("save.json is nested deeper than " + std::to_string(kMaxSaveDepth) + " levels");
   if (scan.hugeNumbers.empty()) return text;
   std::string mended;
   mended.reserve(text.size());
@@ -173,7 +173,7 @@ std::string saveRefusal(std::string_view text) {
   JsonScan scan = scanJson(text);
   if (!scan.wellFormed) return "the save is not well-formed JSON";
   // Such a save could not be loaded again.
-  if (scan.depth > kMaxSaveDepth) return "the save nests deeper than " + std::to_string(kMaxSaveDepth) + " levels";
+  if (scan.depth > kMaxSaveDepth) return "the save is nested deeper than " + std::to_string(kMaxSaveDepth) + " levels";
   return "";
 }
 

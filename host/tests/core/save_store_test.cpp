@@ -180,7 +180,7 @@ TEST_F(SaveStoreTest, ASaveThatCannotBeHandedToThePageIsKeptByteForByte) {
       {"random bytes", random, "not UTF-8"},
       {"valid JSON over the limit", jsonOfSize(kMaxSaveBytes + 1), "larger than 4194304 bytes"},
       {"200,000 levels inside extra", nested(200000, R"({"state":{"v":2},"log":[],"extra":)", "}"),
-       "nests deeper than 1000 levels"},
+       "nested deeper than 1000 levels"},
   };
   for (const Row& row : rows) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -337,7 +337,7 @@ TEST_F(SaveStoreTest, ASaveNestedBeyondTheLimitIsRefusedAndTheOldOneStays) {
   EXPECT_EQ(store.save(nested(kMaxSaveDepth + 1)).error().message, "invalid save");
   store.waitIdle();
   EXPECT_EQ(readFile(file("save.json")), nested(kMaxSaveDepth));
-  EXPECT_NE(readFile(file("clackmoor.log")).find("nests deeper than 1000 levels"), std::string::npos);
+  EXPECT_NE(readFile(file("clackmoor.log")).find("nested deeper than 1000 levels"), std::string::npos);
 }
 
 TEST_F(SaveStoreTest, ASaveThatIsALinkIsWrittenThroughToItsTarget) {

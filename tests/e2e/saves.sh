@@ -169,9 +169,22 @@ fi
 # --- a start while the running game ends -----------------------------------------
 # SIGTERM to the running game, then at once one start (rounds 1-15) or ten
 # (rounds 16-20): every round must end with exactly one game, the new one.
+# The leaderboard takes connections and never answers, so each game's board
+# request is still open as it ends and it takes its few seconds to let go.
+silent_port_file="$E2E_TMP/silent.port"
+python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(512)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+time.sleep(3600)' "$silent_port_file" &
+E2E_PIDS+=($!)
+wait_until 5 test -s "$silent_port_file" || die "the silent leaderboard did not start"
+silent_board="http://127.0.0.1:$(cat "$silent_port_file")"
 copy_in() {
   # shellcheck disable=SC2046
-  env $(game_vars "$1" "$DISPLAY_OUTER") "$bin" >>"$E2E_TMP/$1/copies.log" 2>&1 &
+  env $(game_vars "$1" "$DISPLAY_OUTER") CLACKMOOR_BOARD_URL="$silent_board" "$bin" >>"$E2E_TMP/$1/copies.log" 2>&1 &
   COPY_PID=$!
   E2E_PIDS+=($!)
 }

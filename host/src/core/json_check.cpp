@@ -77,7 +77,7 @@ class Checker {
           ++i_;
           return true;
         }
-        open('{');
+        stack_.push_back('{');
         return key() && value();
       case '[':
         ++i_;
@@ -87,7 +87,7 @@ class Checker {
           ++i_;
           return true;
         }
-        open('[');
+        stack_.push_back('[');
         return value();
       case '"': return string();
       case 't': return word("true");
@@ -113,8 +113,6 @@ class Checker {
     }
     return true;
   }
-
-  void open(char c) { stack_.push_back(c); }
 
   void reach(std::size_t depth) {
     if (scan_ && depth > scan_->depth) scan_->depth = depth;

@@ -34,9 +34,8 @@ struct Fd {
 };
 
 // The whole file, or an error. openErr is the errno of a failed open (else 0);
-// a file of more than limit bytes is refused without reading it.
-// Only a regular file is read: a FIFO or a device in its place would block
-// the read or never end, so it is refused at once.
+// a file of more than limit bytes is refused without reading it, and so is
+// anything but a regular file: a FIFO or a device would block or never end.
 Result<std::string> readWhole(const std::filesystem::path& path, int& openErr,
                               std::size_t limit = SIZE_MAX) {
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};

@@ -1,7 +1,9 @@
 // One instance per user. An exclusive flock on a lock file in the user's
 // runtime folder decides, atomically, which start is the instance; it is held
 // for the life of the process. Beside it a Unix socket carries the "show"
-// request of later starts to the instance.
+// request of later starts to the instance, which answers "shown" once its UI
+// thread has shown the window. An ending instance answers no more, so a later
+// start keeps trying the lock and becomes the instance when the old one is gone.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>

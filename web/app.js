@@ -167,12 +167,27 @@
     return unusable ? unusable.pending : Promise.resolve();
   }
 
+  // True while the game cannot be written as text (JSON.stringify throws,
+  // say on a state nested too deeply): the player hears it once, and the
+  // save on disk stays as it was.
+  let unwritable = false;
+
   function save() {
     const h = host();
     if (!h || !s) return Promise.resolve();
     if (unusable) return keepUnusable().then(() => (unusable ? undefined : save()));
+    let text;
     try {
-      return Promise.resolve(h.save(envelope())).catch(() => {});
+      text = envelope();
+    } catch (e) {
+      if (!unwritable) savingNotice(false, 'the game could not be written as text (' + ((e && e.message) || e) + ')');
+      unwritable = true;
+      return Promise.resolve();
+    }
+    if (unwritable) savingNotice(true);
+    unwritable = false;
+    try {
+      return Promise.resolve(h.save(text)).catch(() => {});
     } catch (e) {
       return Promise.resolve();
     }

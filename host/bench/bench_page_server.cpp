@@ -1,6 +1,8 @@
 // Page server round trip on loopback over one kept-alive connection, as the
 // web view loads the page files; then the process's memory peak while a client
-// sends a 1 GB request line and a 1 GB body (goal: flat, under +10 MB).
+// sends a 1 GB request line and a 1 GB body (goal: flat, under +10 MB); then
+// the time a fresh page load takes while another local process keeps 300
+// connections alive, more than there are workers (goal: under a second).
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -50,6 +54,58 @@ long long flood(int port, const std::string& head, long long total) {
   }
   ::close(fd);
   return sent;
+}
+
+int connectTo(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  timeval wait{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  return fd;
+}
+
+// Keeps count connections alive with a small request on each every 100 ms,
+// reconnecting any the server closes, until stop is set.
+void holdConnections(int port, int count, const std::atomic<bool>& stop) {
+  const std::string get = "GET /app.css HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  std::vector<int> fds(static_cast<std::size_t>(count), -1);
+  char buffer[65536];
+  while (!stop) {
+    for (int& fd : fds) {
+      if (stop) break;
+      if (fd < 0) fd = connectTo(port);
+      if (fd < 0) continue;
+      bool alive = ::send(fd, get.data(), get.size(), MSG_NOSIGNAL) > 0 && ::recv(fd, buffer, sizeof buffer, 0) > 0;
+      if (!alive) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (int fd : fds)
+    if (fd >= 0) ::close(fd);
+}
+
+// Every file of the tree over fresh kept-alive connections, as the web view
+// loads the page; the milliseconds it took, or -1 when a request failed.
+double pageLoad(int port) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(true);
+  client.set_read_timeout(60, 0);
+  auto start = Clock::now();
+  for (const WebFile& file : embeddedWebTree()) {
+    auto res = client.Get(std::string(file.path).c_str());
+    if (!res || res->status != 200) return -1;
+  }
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 }  // namespace
@@ -111,5 +167,20 @@ int main() {
     std::printf("page server: %s: the server took %.1f MB before closing; peak memory %ld kB -> %ld kB (+%ld kB)\n",
                 f.name, taken / 1e6, before, after, after - before);
   }
+
+  std::atomic<bool> stop{false};
+  std::thread holder([&] { holdConnections(port, 300, stop); });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::vector<double> loads;
+  for (int i = 0; i < 5; ++i) {
+    loads.push_back(pageLoad(port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  stop = true;
+  holder.join();
+  std::printf("page server: with 300 connections kept alive by another client, a page load of %zu files took",
+              embeddedWebTree().size());
+  for (double ms : loads) std::printf(" %.0f", ms);
+  std::printf(" ms (-1: failed)\n");
   return 0;
 }

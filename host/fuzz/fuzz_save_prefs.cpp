@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool full = nlohmann::json::accept(text);
   if (fast && !full && !hasSurrogateEscape(text) && !mayOverflow(text)) std::abort();
   if (!fast && full && text.find('\0') == std::string_view::npos) std::abort();
-  if (cm::validateSave(text).ok() != (fast && size <= cm::kMaxSaveBytes)) std::abort();
+  cm::JsonScan scan = cm::scanJson(text);
+  if (scan.wellFormed != fast) std::abort();
+  if (cm::validateSave(text).ok() != (fast && size <= cm::kMaxSaveBytes && scan.depth <= cm::kMaxSaveDepth)) std::abort();
 
   cm::Result<cm::Prefs> prefs = cm::decodePrefs(text);
   if (prefs.ok()) {

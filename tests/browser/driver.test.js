@@ -143,6 +143,27 @@ test('a save that cannot be used is set aside before the fresh game saves', asyn
   }
 });
 
+test('a game that cannot be written as text is told to the player once and nothing is saved over the old save', async () => {
+  const page = await open({ load: envelope(F.create(7, START - 86400000), [], { ui: {} }) });
+  // JSON.stringify throws on this as it does on a state nested too deeply.
+  await page.evaluate(() => {
+    CMApp.extra.loop = CMApp.extra;
+  });
+  await page.clock.runFor(61500);
+  const told = () => page.evaluate(() => CMApp.log.filter((e) => e.text.startsWith('Saving failed: ')).map((e) => e.text));
+  assert.equal(await page.evaluate(() => window.__host.saves.length), 0);
+  const texts = await told();
+  assert.equal(texts.length, 1, 'told once');
+  assert.match(texts[0], /^Saving failed: the game could not be written as text \(/);
+  await page.evaluate(() => {
+    delete CMApp.extra.loop;
+  });
+  await page.clock.runFor(30000);
+  assert.equal(await page.evaluate(() => window.__host.saves.length), 1, 'saved again once it can be written');
+  assert.equal(await page.evaluate(() => CMApp.log[0].text), 'Saving works again.');
+  await page.close();
+});
+
 test('log texts are escaped before icons are put in', async () => {
   const page = await open();
   await page.evaluate(() => {

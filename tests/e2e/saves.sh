@@ -43,17 +43,27 @@ write_bad_save() {
     utf8) printf '{"state":{"v":2,"name":"Gr\xfc\xdf"},"log":[],"extra":{}}' ;;
     random) head -c 8192 /dev/urandom ;;
     large) node -e 'process.stdout.write(JSON.stringify({ state: { v: 2, pad: "x".repeat(4500000) }, log: [], extra: {} }))' ;;
+    # The page reads 200,000 levels but cannot write them back.
+    nested) node -e 'const n = 200000; process.stdout.write(`{"state":{"v":2},"log":[],"extra":{"ui":${"[".repeat(n)}${"]".repeat(n)}}}`)' ;;
   esac
 }
-declare -A REASON=([utf8]="not UTF-8" [random]="not UTF-8" [large]="larger than 4194304 bytes")
-for kind in utf8 random large; do
+declare -A REASON=([utf8]="not UTF-8" [random]="not UTF-8" [large]="larger than 4194304 bytes" [nested]="nested deeper than 1000 levels")
+kinds=(utf8 random large nested)
+for kind in "${kinds[@]}"; do
   game_env "$kind"
   mkdir -p "$(data_of "$kind")"
   write_bad_save "$kind" >"$E2E_TMP/$kind/original"
   cp "$E2E_TMP/$kind/original" "$(data_of "$kind")/save.json"
   start_game "$kind" "$DISPLAY_OUTER"
 done
-for kind in utf8 random large; do
+# A FIFO in place of the save (a hung network folder blocks the same way): the
+# page must show as usual and SIGTERM must end the game.
+game_env fifo
+mkdir -p "$(data_of fifo)"
+mkfifo "$(data_of fifo)/save.json"
+fifo_started=$(date +%s%N)
+start_game fifo "$DISPLAY_OUTER"
+for kind in "${kinds[@]}"; do
   data="$(data_of "$kind")"
   wait_for_line "$data/clackmoor.log" ' save set aside as ' 60 || fail "$kind: no \"save set aside\" line"
   stop_game "$kind"
@@ -70,6 +80,22 @@ for kind in utf8 random large; do
     fail "$kind: the player's log does not tell about the set-aside save"
   fi
 done
+
+data="$(data_of fifo)"
+if wait_for_line "$data/clackmoor.log" ' page shown +' 60; then
+  pass "FIFO save: the page shows ($(grep -m1 ' page shown +' "$data/clackmoor.log" | sed -E 's/^[^ ]+ [^ ]+ //'), $(( ($(date +%s%N) - fifo_started) / 1000000 )) ms after the start)"
+else
+  fail "FIFO save: no \"page shown\" line"
+fi
+wait_for_line "$data/clackmoor.log" ' save set aside as ' 30 || fail "FIFO save: no \"save set aside\" line"
+stop_game fifo
+if [[ "$(game_status fifo)" == 0 ]]; then pass "FIFO save: SIGTERM ends the game (status 0)"; else fail "FIFO save: SIGTERM gave $(game_status fifo)"; fi
+kept="$(ls "$data" | grep '^save\.rejected-' | head -1)"
+if [[ -n "$kept" && -p "$data/$kept" ]] && grep -q 'load: save.json is not a regular file' "$data/clackmoor.log"; then
+  pass "FIFO save: refused as not a regular file and kept as $kept"
+else
+  fail "FIFO save: not refused and kept (found \"$kept\")"
+fi
 
 # --- modes of the data files (from the last game above) ------------------------
 data="$(data_of large)"
@@ -139,6 +165,72 @@ else
   fail "without XDG_RUNTIME_DIR: $RUNNING run, $BAD failed, folder mode $(mode_of "$fallback")"
 fi
 [[ -n "${GAME_PID[norun]:-}" ]] && stop_game norun
+
+# --- a start while the running game ends -----------------------------------------
+# SIGTERM to the running game, then at once one start (rounds 1-15) or ten
+# (rounds 16-20): every round must end with exactly one game, the new one.
+# The leaderboard takes connections and never answers, so each game's board
+# request is still open as it ends and it takes its few seconds to let go.
+silent_port_file="$E2E_TMP/silent.port"
+python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(512)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+time.sleep(3600)' "$silent_port_file" &
+E2E_PIDS+=($!)
+wait_until 5 test -s "$silent_port_file" || die "the silent leaderboard did not start"
+silent_board="http://127.0.0.1:$(cat "$silent_port_file")"
+copy_in() {
+  # shellcheck disable=SC2046
+  env $(game_vars "$1" "$DISPLAY_OUTER") CLACKMOOR_BOARD_URL="$silent_board" "$bin" >>"$E2E_TMP/$1/copies.log" 2>&1 &
+  COPY_PID=$!
+  E2E_PIDS+=($!)
+}
+game_env race
+copy_in race
+GAME_PID[race]=$COPY_PID
+race_log="$(data_of race)/clackmoor.log"
+wait_for_line "$race_log" ' page shown +' 60 || fail "quit race: the first game shows no page"
+race_bad=()
+for ((round = 1; round <= 20; round++)); do
+  old="${GAME_PID[race]}"
+  first_line="$(head -1 "$race_log")"
+  starts=1
+  ((round > 15)) && starts=10
+  kill -TERM "$old"
+  pids=()
+  for ((i = 0; i < starts; i++)); do copy_in race; pids+=("$COPY_PID"); done
+  wait_gone "$old" 15 || { race_bad+=("round $round: the old game did not end"); kill -9 "$old"; }
+  wait "$old" 2>/dev/null
+  # The others hand over to the new game and end; wait for them to settle.
+  for ((i = 0; i < 100; i++)); do
+    alive=()
+    for pid in "${pids[@]}"; do running_now "$pid" && alive+=("$pid"); done
+    ((${#alive[@]} <= 1)) && break
+    sleep 0.1
+  done
+  sleep 0.5
+  alive=()
+  for pid in "${pids[@]}"; do running_now "$pid" && alive+=("$pid") || wait "$pid" 2>/dev/null; done
+  if ((${#alive[@]} != 1)); then
+    race_bad+=("round $round: ${#alive[@]} games running")
+    for pid in "${alive[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    copy_in race
+    alive=("$COPY_PID")
+  fi
+  GAME_PID[race]=${alive[0]}
+  # The new game empties the log as it starts.
+  wait_until 30 eval '[[ "$(head -1 "$race_log")" != "$first_line" ]]' &&
+    wait_for_line "$race_log" ' page shown +' 60 || race_bad+=("round $round: the new game shows no page")
+done
+if ((${#race_bad[@]} == 0)); then
+  pass "quit race: 20 rounds of SIGTERM and an immediate start (1 or 10) each left exactly one game"
+else
+  fail "quit race: ${race_bad[*]}"
+fi
+stop_game race
 
 # --- the read-only folder, after its page's 30-second save ------------------------
 data="$(data_of readonly)"

@@ -189,6 +189,25 @@ wait_for_line "$(game_log scaled)" ' page shown +' 60 || fail "scale 2: no \"pag
 expect_frame "scale 2: overlay" "$outer" "$(game_window "$outer")" "528x444+728+292|528x564+728+172"
 shot overlay-scale-2 "$outer"
 stop_game scaled
+# The big window fills the 1280 x 760 work area: the frame the window manager
+# adds in device pixels must not push it over the edge.
+game_env scaled-full
+GDK_SCALE=2 start_game scaled-full "$outer"
+wait_for_line "$(game_log scaled-full)" ' page shown +' 60 || fail "scale 2, big window: no \"page shown\" line"
+fits_work_area() {
+  local frame width height
+  frame="$(frame_of "$outer" "$(game_window "$outer")")"
+  [[ "$frame" =~ ^([0-9]+)x([0-9]+)\+0\+0$ ]] || return 1
+  width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
+  ((width <= 1280 && width >= 1279 && height <= 760 && height >= 759))
+}
+if wait_until 3 fits_work_area; then
+  pass "scale 2: big window $(frame_of "$outer" "$(game_window "$outer")") fills the 1280x760 work area"
+else
+  fail "scale 2: big window $(frame_of "$outer" "$(game_window "$outer")"), expected 1280x760+0+0 within a pixel"
+fi
+shot full-scale-2 "$outer"
+stop_game scaled-full
 
 # --- hotkeys and the expand button through Xephyr's keyboard and mouse ------
 start_nested_display

@@ -1,5 +1,7 @@
 #include "app/host_platform.h"
 
+#include <utility>
+
 #include "core/bridge.h"
 #include "core/build_info.h"
 #include "platform/display_info.h"
@@ -36,15 +38,28 @@ HostPlatform::HostPlatform(WebView& view, Log& log) : view_(view), log_(log) {
   }
 }
 
+void HostPlatform::startEnding() {
+  if (std::function<void()> fn = std::exchange(onEnding_, nullptr)) fn();
+}
+
+bool HostPlatform::showUnlessEnding() {
+  if (ending_ || leaving_) return false;
+  modes_->setMode("full");
+  return true;
+}
+
 void HostPlatform::quit() {
   if (ending_) return;
   ending_ = true;
+  startEnding();
   modes_->setQuitting();
   view_.terminate();
 }
 
 void HostPlatform::endAfterPageLeaves() {
-  if (ending_) return;
+  if (ending_ || leaving_) return;
+  leaving_ = true;
+  startEnding();
   // The page's last save may wait for the host to set an unusable save
   // aside first; the page hands out that save's promise as CMApp.leaving.
   view_.evalThen("window.dispatchEvent(new Event('pagehide')); return window.CMApp && CMApp.leaving;",

@@ -32,8 +32,11 @@ class HostPlatform final : public Platform {
   void hotkey(std::uint8_t vk) { modes_->hotkey(vk); }
   // Input thread: a left-button press, perhaps on the overlay's expand button.
   bool leftDown(std::int32_t x, std::int32_t y) { return modes_->expandHit(x, y); }
-  // A later start of the program asked for the big window.
-  void show() { modes_->setMode("full"); }
+  // A later start of the program asked for the big window: shown, unless the
+  // program is ending (then false, and the later start takes over).
+  bool showUnlessEnding();
+  // Runs once, on the UI thread, when the program starts to end.
+  void onEnding(std::function<void()> fn) { onEnding_ = std::move(fn); }
   // Makes the clackmoor: scheme open this program (not in a test build).
   void registerProtocol();
   // Hides the overlay while another program is full screen, checked every 2 s.
@@ -49,7 +52,11 @@ class HostPlatform final : public Platform {
   std::unique_ptr<ModeWindow> window_;
   std::unique_ptr<WindowModes> modes_;
   std::optional<DesktopFiles> desktop_;
-  bool ending_ = false;
+  void startEnding();
+
+  bool ending_ = false;   // the UI loop is being ended
+  bool leaving_ = false;  // the page was told to leave; the loop ends next
+  std::function<void()> onEnding_;
   bool covered_ = false;  // the page was last told its window is fully covered
 };
 

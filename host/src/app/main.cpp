@@ -120,7 +120,12 @@ int runHost(int argc, char** argv) {
   // longest of all, so the rest of the start-up runs while it comes up.
   window.navigate("http://" + server.value()->address() + "/app.html");
   platform.setMode(startMode == StartMode::Overlay ? "overlay" : "full");
-  claim.lock->listen([&platform] { platform.dispatch([&platform] { platform.show(); }); });
+  // A later start hears from the UI thread whether the window was shown; once
+  // the program ends, later starts wait for the lock instead.
+  claim.lock->listen([&platform](ShowAnswer answer) {
+    platform.dispatch([&platform, answer] { answer(platform.showUnlessEnding()); });
+  });
+  platform.onEnding([&claim] { claim.lock->stopAnswering(); });
   platform.registerProtocol();
 
   startCounting(core.counter, platform, log, title);

@@ -1,6 +1,10 @@
 #include "core/json_check.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace cm {
@@ -31,7 +35,7 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 
 class Checker {
  public:
-  explicit Checker(std::string_view text) : s_(text) {}
+  explicit Checker(std::string_view text, JsonScan* scan = nullptr) : s_(text), scan_(scan) {}
 
   bool run() {
     for (;;) {
@@ -67,6 +71,7 @@ class Checker {
     switch (s_[i_]) {
       case '{':
         ++i_;
+        reach(stack_.size() + 1);
         skipSpace();
         if (more() && s_[i_] == '}') {
           ++i_;
@@ -76,6 +81,7 @@ class Checker {
         return key() && value();
       case '[':
         ++i_;
+        reach(stack_.size() + 1);
         skipSpace();
         if (more() && s_[i_] == ']') {
           ++i_;
@@ -108,6 +114,10 @@ class Checker {
     return true;
   }
 
+  void reach(std::size_t depth) {
+    if (scan_ && depth > scan_->depth) scan_->depth = depth;
+  }
+
   bool key() {
     skipSpace();
     return more() && s_[i_] == '"' && string() && take(':');
@@ -126,6 +136,22 @@ class Checker {
   }
 
   bool number() {
+    std::size_t start = i_;
+    if (!numberToken()) return false;
+    if (scan_ && beyondDouble(s_.substr(start, i_ - start))) scan_->hugeNumbers.push_back({start, i_ - start});
+    return true;
+  }
+
+  // Only a number with an exponent or more than 308 digits can overflow.
+  static bool beyondDouble(std::string_view token) {
+    if (token.size() <= 308 && token.find_first_of("eE") == std::string_view::npos) return false;
+    std::string copy(token);
+    errno = 0;
+    double value = std::strtod(copy.c_str(), nullptr);
+    return errno == ERANGE && (value == HUGE_VAL || value == -HUGE_VAL);
+  }
+
+  bool numberToken() {
     if (more() && s_[i_] == '-') ++i_;
     if (!more()) return false;
     if (s_[i_] == '0') {
@@ -190,6 +216,7 @@ class Checker {
   }
 
   std::string_view s_;
+  JsonScan* scan_;
   std::size_t i_ = 0;
   std::vector<char> stack_;
 };
@@ -197,6 +224,12 @@ class Checker {
 }  // namespace
 
 bool isWellFormedJson(std::string_view text) { return Checker(text).run(); }
+
+JsonScan scanJson(std::string_view text) {
+  JsonScan scan;
+  scan.wellFormed = Checker(text, &scan).run();
+  return scan;
+}
 
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {

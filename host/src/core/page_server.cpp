@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
 
 #include "core/page_connection.h"
 
@@ -68,16 +69,29 @@ class HeadStream final : public httplib::Stream {
 
 // Serves each connection on an idle thread, or on a new one while there are
 // fewer than max; only beyond that does a connection wait in line. Clients
-// that trickle their requests in therefore do not keep the page waiting.
+// that trickle their requests in therefore do not keep the page waiting. When
+// a connection has to wait, onShort is told, so that connections which only
+// wait for a request give their threads up.
 class ElasticPool final : public httplib::TaskQueue {
  public:
-  explicit ElasticPool(std::size_t max) : max_(max) {}
+  ElasticPool(std::size_t max, std::function<void()> onShort) : max_(max), onShort_(std::move(onShort)) {}
 
   void enqueue(std::function<void()> fn) override {
+    bool waits;
+    {
+      std::lock_guard lock(mu_);
+      jobs_.push_back(std::move(fn));
+      if (jobs_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
+      waits = jobs_.size() > idle_ && threads_.size() >= max_;
+      ready_.notify_one();
+    }
+    if (waits) onShort_();
+  }
+
+  // True while a connection waits in line for a thread.
+  bool waitingInLine() {
     std::lock_guard lock(mu_);
-    jobs_.push_back(std::move(fn));
-    if (jobs_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
-    ready_.notify_one();
+    return jobs_.size() > idle_;
   }
 
   void shutdown() override {
@@ -106,6 +120,7 @@ class ElasticPool final : public httplib::TaskQueue {
   }
 
   std::size_t max_;
+  std::function<void()> onShort_;
   std::mutex mu_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
@@ -114,12 +129,48 @@ class ElasticPool final : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
+// The connections that hold a thread only to wait for their next request.
+// When threads run short they are ended first: a kept-alive connection at
+// once, a new one once it has sent nothing for a moment (the page sends its
+// request as soon as it connects).
+class Waiting {
+ public:
+  using Clock = PageConnection::Clock;
+  static constexpr auto kNewGrace = std::chrono::milliseconds(20);
+
+  void add(int fd, bool fresh) {
+    std::lock_guard lock(mu_);
+    since_[fd] = fresh ? Clock::now() + kNewGrace : Clock::now();
+  }
+  void remove(int fd) {
+    std::lock_guard lock(mu_);
+    since_.erase(fd);
+  }
+  // Ends the waits (the connection reads its end at once); the socket itself
+  // is closed by its own thread, after remove(), so no other file is hit.
+  void shed() {
+    std::lock_guard lock(mu_);
+    Clock::time_point now = Clock::now();
+    for (const auto& [fd, from] : since_)
+      if (from <= now) ::shutdown(fd, SHUT_RD);
+  }
+
+ private:
+  std::mutex mu_;
+  std::unordered_map<int, Clock::time_point> since_;
+};
+
 // httplib's server with the reading of each request head taken over: limits
 // and deadlines are checked as the bytes arrive, before anything is buffered
 // beyond them, and every wait ends when the server stops.
 class GuardedServer final : public httplib::Server {
  public:
-  GuardedServer(const PageServerLimits& limits, int stopFd) : limits_(limits), stopFd_(stopFd) {}
+  GuardedServer(const PageServerLimits& limits, int stopFd) : limits_(limits), stopFd_(stopFd) {
+    new_task_queue = [this] {
+      pool_ = new ElasticPool(limits_.workers, [this] { waiting_.shed(); });
+      return pool_;
+    };
+  }
 
   // httplib listens with a backlog of 5: a burst of connections beyond that
   // waits a second for the retried handshake. Listening again widens it.
@@ -135,7 +186,12 @@ class GuardedServer final : public httplib::Server {
   void serve(PageConnection& connection) {
     using Clock = PageConnection::Clock;
     for (int n = 0; n < kRequestsPerConnection; ++n) {
-      if (!connection.awaitRequest(n == 0 ? limits_.headTime : limits_.idleTime)) return;
+      // While others wait in line, a kept-alive connection gives its thread up.
+      if (n > 0 && pool_->waitingInLine()) return;
+      waiting_.add(connection.fd(), n == 0);
+      bool request = connection.awaitRequest(n == 0 ? limits_.headTime : limits_.idleTime);
+      waiting_.remove(connection.fd());
+      if (!request) return;
       Clock::time_point headDeadline = Clock::now() + limits_.headTime;
       Clock::time_point writeDeadline = headDeadline + limits_.writeTime;
       switch (connection.readHead(limits_.head, headDeadline)) {
@@ -160,6 +216,8 @@ class GuardedServer final : public httplib::Server {
 
   PageServerLimits limits_;
   int stopFd_;
+  ElasticPool* pool_ = nullptr;  // made and owned by httplib before any connection
+  Waiting waiting_;
 };
 
 httplib::Server::HandlerResponse answer(std::span<const WebFile> tree, const std::string& host,
@@ -223,8 +281,6 @@ Result<std::unique_ptr<PageServer>> PageServer::start(std::span<const WebFile> t
   // Headers and body go out in separate writes; without this, Nagle and
   // delayed acknowledgements hold every answer back by about 40 ms.
   server.set_tcp_nodelay(true);
-  std::size_t workers = limits.workers;
-  server.new_task_queue = [workers] { return new ElasticPool(workers); };
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) res.set_content("error " + std::to_string(res.status) + "\n", kTextType);
   });

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -33,14 +34,17 @@ struct Fd {
 };
 
 // The whole file, or an error. openErr is the errno of a failed open (else 0);
-// a file of more than limit bytes is refused without reading it.
+// a file of more than limit bytes is refused without reading it, and so is
+// anything but a regular file: a FIFO or a device would block or never end.
 Result<std::string> readWhole(const std::filesystem::path& path, int& openErr,
                               std::size_t limit = SIZE_MAX) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   openErr = file.fd < 0 ? errno : 0;
   if (file.fd < 0) return fileError("open", path, openErr);
   struct stat info {};
-  if (::fstat(file.fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > limit) {
+  if (::fstat(file.fd, &info) != 0) return fileError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return fail(path.filename().string() + " is not a regular file");
+  if (static_cast<std::uint64_t>(info.st_size) > limit) {
     return fail(path.filename().string() + " is larger than " + std::to_string(limit) + " bytes (" +
                 std::to_string(info.st_size) + ")");
   }
@@ -102,6 +106,47 @@ Status replaceFile(const std::filesystem::path& path, std::string_view bytes) {
   return flushFolder(path.parent_path());
 }
 
+// Where a save goes: save.json itself, or the file it links to, so that a
+// save kept elsewhere through a link stays there. A link to nowhere is
+// replaced by the save, and the log says so.
+std::filesystem::path writeTarget(const std::filesystem::path& path, Log& log) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+  std::filesystem::path target = std::filesystem::canonical(path, ec);
+  if (!ec) return target;
+  log.line("save: " + path.filename().string() + " is a symbolic link to nowhere; it is replaced by the save");
+  return path;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The save text as the page can use it: without a byte-order mark, and with
+// every number beyond the range of a double (which the page would read as
+// Infinity and write back as null) read as 0. Each mend gets a log line. A
+// save nested deeper than the page can write back is refused.
+Result<std::string> mendForPage(std::string text, Log& log) {
+  if (text.starts_with(kByteOrderMark)) {
+    text.erase(0, kByteOrderMark.size());
+    log.line("load: save.json starts with a byte-order mark; read without it");
+  }
+  JsonScan scan = scanJson(text);
+  if (!scan.wellFormed) return text;  // the page names it "not JSON" and sets it aside
+  if (scan.depth > kMaxSaveDepth) return fail("save.json is nested deeper than " + std::to_string(kMaxSaveDepth) + " levels");
+  if (scan.hugeNumbers.empty()) return text;
+  std::string mended;
+  mended.reserve(text.size());
+  std::size_t at = 0;
+  for (const JsonSpan& number : scan.hugeNumbers) {
+    mended.append(text, at, number.at - at).append("0");
+    at = number.at + number.length;
+  }
+  mended.append(text, at);
+  std::string first = text.substr(scan.hugeNumbers.front().at, std::min<std::size_t>(scan.hugeNumbers.front().length, 40));
+  log.line("load: " + std::to_string(scan.hugeNumbers.size()) + " number(s) in save.json out of range (first " + first +
+           "), read as 0");
+  return mended;
+}
+
 bool backupDue(const std::filesystem::path& backup) {
   struct stat info {};
   if (::stat(backup.c_str(), &info) != 0) return true;
@@ -115,7 +160,7 @@ bool backupDue(const std::filesystem::path& backup) {
 }  // namespace
 
 Status validateSave(std::string_view text) {
-  if (text.size() > kMaxSaveBytes || !isWellFormedJson(text)) return fail("invalid save");
+  if (!saveRefusal(text).empty()) return fail("invalid save");
   return {};
 }
 
@@ -124,7 +169,10 @@ std::string saveRefusal(std::string_view text) {
     return "the save is larger than the limit of " + std::to_string(kMaxSaveBytes) + " bytes (" +
            std::to_string(text.size()) + ")";
   }
-  if (!isWellFormedJson(text)) return "the save is not well-formed JSON";
+  JsonScan scan = scanJson(text);
+  if (!scan.wellFormed) return "the save is not well-formed JSON";
+  // Such a save could not be loaded again.
+  if (scan.depth > kMaxSaveDepth) return "the save is nested deeper than " + std::to_string(kMaxSaveDepth) + " levels";
   return "";
 }
 
@@ -153,6 +201,7 @@ Result<std::string> SaveStore::load() {
   Result<std::string> text = readWhole(savePath(), openErr, kMaxSaveBytes);
   if (!text.ok() && openErr == ENOENT) return std::string();
   if (text.ok() && !isValidUtf8(text.value())) text = fail("save.json is not UTF-8 text");
+  if (text.ok()) text = mendForPage(std::move(text.value()), log_);
   if (!text.ok()) {
     std::lock_guard lock(saveMu_);
     keepOnDisk_ = true;
@@ -239,7 +288,7 @@ Status SaveStore::writeLocked(const std::string& text) {
   }
   std::filesystem::path path = savePath();
   backupIfDue(path);
-  return replaceFile(path, text);
+  return replaceFile(writeTarget(path, log_), text);
 }
 
 void SaveStore::backupIfDue(const std::filesystem::path& path) {

@@ -17,9 +17,12 @@
 namespace cm {
 
 inline constexpr std::size_t kMaxSaveBytes = 4194304;
+// Deeper saves are refused: the page's JSON writer runs out of stack long
+// before the reader does, and a game state nests a few levels only.
+inline constexpr std::size_t kMaxSaveDepth = 1000;
 
-// Accepts a text of at most kMaxSaveBytes that is one well-formed JSON value;
-// otherwise the error "invalid save".
+// Accepts a text of at most kMaxSaveBytes that is one well-formed JSON value
+// nested at most kMaxSaveDepth deep; otherwise the error "invalid save".
 Status validateSave(std::string_view text);
 
 // Why a text cannot be saved ("" when it can), for the log and the player.
@@ -43,13 +46,16 @@ class SaveStore {
   // Set before the first save; called from the save tasks or from save().
   void onHealthChange(SaveHealthFn fn);
 
-  // The whole save.json; an empty text when there is none yet. A save.json
-  // that cannot be handed to the page as text (unreadable, over the size
-  // limit, not UTF-8) is an error with the reason; it is then kept: the next
-  // write sets it aside first unless setAside() already did.
+  // The whole save.json; an empty text when there is none yet. A leading
+  // byte-order mark is dropped and numbers beyond a double's range read as 0
+  // (both logged). A save.json that cannot be handed to the page (not a
+  // regular file, unreadable, over the size limit, not UTF-8, nested too
+  // deep) is an error with the reason; it is then kept: the next write sets
+  // it aside first unless setAside() already did.
   Result<std::string> load();
   // Validates the text and starts its write task; returns at once. A refused
-  // text is logged with its reason.
+  // text is logged with its reason. When save.json is a link, the file it
+  // links to is replaced.
   Status save(std::string text);
   // Moves save.json aside as save.rejected-<stamp>.json (a number added when
   // that name is taken), so that a save the page could not use is never

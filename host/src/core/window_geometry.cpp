@@ -53,6 +53,16 @@ bool isSmall(WindowMode mode) { return rowOf(mode).small; }
 bool isCompact(WindowMode mode) { return mode != WindowMode::Full; }
 int stripOffset(WindowMode mode) { return rowOf(mode).strip; }
 
+FrameExtents layoutExtents(FrameExtents device, int scale) {
+  const int s = std::max(1, scale);
+  auto up = [s](int value) { return (std::max(0, value) + s - 1) / s; };
+  const int across = up(device.left + device.right);
+  const int down = up(device.top + device.bottom);
+  const int left = std::min(up(device.left), across);
+  const int top = std::min(up(device.top), down);
+  return FrameExtents{left, across - left, top, down - top};
+}
+
 Placement placeWindow(WindowMode mode, double scale, Rect area, FrameExtents extents) {
   Rect frame;
   if (mode == WindowMode::Full) {

@@ -37,6 +37,12 @@ struct FrameExtents {
   bool operator==(const FrameExtents&) const = default;
 };
 
+// The frame extents in layout pixels from the window manager's device pixels
+// at a whole-number scale. Each pair of sides is rounded up as a whole, so a
+// client of whole layout pixels plus the real frame never overhangs the size
+// meant for the frame: 1 + 1 device pixels at scale 2 become 1 + 0.
+FrameExtents layoutExtents(FrameExtents device, int scale);
+
 struct Placement {
   Rect frame;        // the outer frame: the mode's size and place
   int clientWidth;   // the frame less the extents

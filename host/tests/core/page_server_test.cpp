@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,44 @@ TEST_F(ShortLimits, AnIdleKeptAliveConnectionIsClosed) {
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "body{}");
   EXPECT_FALSE(timedOut) << "the idle connection stayed open";
+}
+
+TEST_F(ShortLimits, ConnectionsThatOnlyWaitGiveTheirThreadsUpWhenThePageNeedsOne) {
+  struct Row {
+    const char* name;
+    bool askFirst;  // kept alive after one answer, or connected and silent
+  };
+  for (const Row& row : {Row{"kept-alive connections", true}, Row{"silent new connections", false}}) {
+    PageServerLimits limits;
+    limits.workers = 4;
+    limits.headTime = std::chrono::seconds(60);
+    limits.idleTime = std::chrono::seconds(60);
+    start(limits);
+    std::string get = "GET /app.css HTTP/1.1\r\nHost: " + hostOf(port) + "\r\n\r\n";
+    std::vector<int> holders;
+    for (int i = 0; i < 6; ++i) {
+      int fd = connectTo(port, 30);
+      ASSERT_GE(fd, 0);
+      if (row.askFirst && i < 4) {
+        ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+        char first[64];
+        ASSERT_GT(::recv(fd, first, sizeof first, 0), 0) << row.name;
+      }
+      holders.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Without shedding, this waits for a minute behind the holders.
+    int page = connectTo(port, 10);
+    std::string last = "GET /app.js HTTP/1.1\r\nHost: " + hostOf(port) + "\r\nConnection: close\r\n\r\n";
+    ::send(page, last.data(), last.size(), MSG_NOSIGNAL);
+    bool timedOut = false;
+    test::HttpAnswer answer = parseAnswer(readToEnd(page, &timedOut));
+    ::close(page);
+    EXPECT_FALSE(timedOut) << row.name;
+    EXPECT_EQ(answer.status, 200) << row.name;
+    for (int fd : holders) ::close(fd);
+    server.reset();
+  }
 }
 
 TEST_F(ShortLimits, EndingTheServerDoesNotWaitForItsClients) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <future>
+#include <unistd.h>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -22,6 +24,11 @@ namespace fs = std::filesystem;
 
 // A JSON string literal of exactly n bytes.
 std::string jsonOfSize(std::size_t n) { return "\"" + std::string(n - 2, 'a') + "\""; }
+
+// An envelope with depth levels of arrays between before and after.
+std::string nested(std::size_t depth, const std::string& before = "", const std::string& after = "") {
+  return before + std::string(depth, '[') + std::string(depth, ']') + after;
+}
 
 // Sets the file's modification time to the given number of seconds ago.
 void ageFile(const fs::path& path, long seconds) {
@@ -172,6 +179,8 @@ TEST_F(SaveStoreTest, ASaveThatCannotBeHandedToThePageIsKeptByteForByte) {
       {"a lone surrogate", "{\"a\":\"\xed\xa0\x80\"}", "not UTF-8"},
       {"random bytes", random, "not UTF-8"},
       {"valid JSON over the limit", jsonOfSize(kMaxSaveBytes + 1), "larger than 4194304 bytes"},
+      {"200,000 levels inside extra", nested(200000, R"({"state":{"v":2},"log":[],"extra":)", "}"),
+       "nested deeper than 1000 levels"},
   };
   for (const Row& row : rows) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -269,6 +278,87 @@ TEST_F(SaveStoreTest, SaveReturnsBeforeWriting) {
   EXPECT_TRUE(missing.save("{}").ok());
   missing.waitIdle();
   EXPECT_NE(readFile(file("clackmoor.log")).find("save: open "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cm
+
+namespace cm {
+namespace {
+
+TEST_F(SaveStoreTest, AFifoInPlaceOfTheSaveIsRefusedAtOnceAndSetAside) {
+  ASSERT_EQ(::mkfifo(file("save.json").c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [this] { return store.load(); });
+  if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Unblocks the stuck open so the test can end.
+    int writer = ::open(file("save.json").c_str(), O_WRONLY);
+    ::close(writer);
+    FAIL() << "load() blocked on a FIFO";
+  }
+  Result<std::string> loaded = loading.get();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.error().message.find("save.json is not a regular file"), std::string::npos) << loaded.error().message;
+  // The next save moves the FIFO aside instead of reading it for a backup.
+  auto saving = std::async(std::launch::async, [this] { saveNow(R"({"fresh":true})"); });
+  ASSERT_EQ(saving.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the save blocked on the FIFO";
+  EXPECT_EQ(readFile(file("save.json")), R"({"fresh":true})");
+  int fifos = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) fifos += entry.is_fifo() ? 1 : 0;
+  EXPECT_EQ(fifos, 1) << "the FIFO is kept under its new name";
+}
+
+TEST_F(SaveStoreTest, ABomIsDroppedAndNumbersBeyondADoubleReadAsZero) {
+  struct Row {
+    const char* name;
+    std::string stored;
+    std::string loaded;
+    const char* logged;  // "" when nothing is mended
+  };
+  const Row rows[] = {
+      {"byte-order mark", "\xEF\xBB\xBF{\"state\":{\"gold\":5}}", "{\"state\":{\"gold\":5}}", "byte-order mark"},
+      {"1e400 gold", R"({"gold":1e400,"b":[-2E+999, 3]})", R"({"gold":0,"b":[0, 3]})", "2 number(s) in save.json out of range (first 1e400)"},
+      {"309 digits", "[" + std::string(309, '9') + "]", "[0]", "1 number(s)"},
+      {"the largest double stays", "[1.7976931348623157e308, 1e-400, 308e-2]", "[1.7976931348623157e308, 1e-400, 308e-2]", ""},
+      {"a string that looks like a number stays", R"({"s":"1e400"})", R"({"s":"1e400"})", ""},
+  };
+  for (const Row& row : rows) {
+    writeFile(file("save.json"), row.stored);
+    Result<std::string> loaded = store.load();
+    ASSERT_TRUE(loaded.ok()) << row.name << ": " << loaded.error().message;
+    EXPECT_EQ(loaded.value(), row.loaded) << row.name;
+    if (*row.logged) EXPECT_NE(readFile(file("clackmoor.log")).find(row.logged), std::string::npos) << row.name;
+  }
+}
+
+TEST_F(SaveStoreTest, ASaveNestedBeyondTheLimitIsRefusedAndTheOldOneStays) {
+  saveNow(nested(kMaxSaveDepth));
+  EXPECT_EQ(readFile(file("save.json")), nested(kMaxSaveDepth));
+  EXPECT_TRUE(store.load().ok());
+  EXPECT_EQ(store.save(nested(kMaxSaveDepth + 1)).error().message, "invalid save");
+  store.waitIdle();
+  EXPECT_EQ(readFile(file("save.json")), nested(kMaxSaveDepth));
+  EXPECT_NE(readFile(file("clackmoor.log")).find("nested deeper than 1000 levels"), std::string::npos);
+}
+
+TEST_F(SaveStoreTest, ASaveThatIsALinkIsWrittenThroughToItsTarget) {
+  TempDir elsewhere;
+  fs::path target = elsewhere.path() / "real.json";
+  writeFile(target, R"({"old":1})");
+  fs::create_symlink(target, file("save.json"));
+  EXPECT_EQ(store.load().value(), R"({"old":1})");
+  saveNow(R"({"new":1})");
+  saveNow(R"({"new":2})");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file("save.json"))));
+  EXPECT_EQ(readFile(target), R"({"new":2})");
+  EXPECT_EQ(readFile(file("save.json.bak")), R"({"old":1})") << "the backup stays in the data folder";
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "real.json.tmp"));
+
+  // A link to nowhere becomes the save itself, and the log says so.
+  fs::remove(target);
+  saveNow(R"({"new":3})");
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file("save.json"))));
+  EXPECT_EQ(readFile(file("save.json")), R"({"new":3})");
+  EXPECT_NE(readFile(file("clackmoor.log")).find("symbolic link to nowhere"), std::string::npos);
 }
 
 }  // namespace

@@ -66,6 +66,36 @@ TEST(PlaceWindow, TheModeSizeIsTheOuterFrameAndTheClientLosesTheExtents) {
   EXPECT_EQ(placed.clientHeight, 754);
 }
 
+TEST(PlaceWindow, AtAWholeScaleTheRealFrameNeverOverhangsTheModeSize) {
+  struct Row {
+    const char* what;
+    int scale;
+    FrameExtents device;  // as the window manager reports them
+    FrameExtents layout;
+  };
+  const Row rows[] = {
+      {"scale 1 keeps them", 1, {1, 1, 20, 1}, {1, 1, 20, 1}},
+      {"scale 2, odd sides", 2, {1, 1, 20, 1}, {1, 0, 10, 1}},
+      {"scale 2, even sides", 2, {2, 2, 24, 2}, {1, 1, 12, 1}},
+      {"scale 3", 3, {1, 1, 1, 1}, {1, 0, 1, 0}},
+      {"no frame", 2, {0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  // The work area of a 1280 x 800 screen less a 40-pixel panel, in layout pixels.
+  for (const Row& row : rows) {
+    const Rect area{0, 0, 1280 / row.scale, 760 / row.scale};
+    EXPECT_EQ(layoutExtents(row.device, row.scale), row.layout) << row.what;
+    for (WindowMode mode : {WindowMode::Full, WindowMode::Overlay, WindowMode::Chest}) {
+      Placement placed = placeWindow(mode, 1, area, layoutExtents(row.device, row.scale));
+      const int width = placed.clientWidth * row.scale + row.device.left + row.device.right;
+      const int height = placed.clientHeight * row.scale + row.device.top + row.device.bottom;
+      EXPECT_LE(width, placed.frame.width * row.scale) << row.what << " " << modeName(mode);
+      EXPECT_LE(height, placed.frame.height * row.scale) << row.what << " " << modeName(mode);
+      EXPECT_GT(width + row.scale, placed.frame.width * row.scale) << row.what << " " << modeName(mode);
+      EXPECT_GT(height + row.scale, placed.frame.height * row.scale) << row.what << " " << modeName(mode);
+    }
+  }
+}
+
 TEST(ExpandButton, HitsTheTopRightCornerOfTheStrip) {
   const Rect overlay{1644, 806, 264, 222};
   struct Row {

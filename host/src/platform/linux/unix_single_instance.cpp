@@ -1,7 +1,9 @@
 // One instance per user. An exclusive flock on a lock file in the user's
 // runtime folder decides, atomically, which start is the instance; it is held
 // for the life of the process. Beside it a Unix socket carries the "show"
-// request of later starts to the instance.
+// request of later starts to the instance, which answers "shown" once its UI
+// thread has shown the window. An ending instance answers no more, so a later
+// start keeps trying the lock and becomes the instance when the old one is gone.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -9,7 +11,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <memory>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +27,11 @@ namespace cm {
 namespace {
 
 constexpr char kShow[] = "show";
-// A later start may find the instance between taking the lock and binding
-// its socket; it tries again for this long.
-constexpr auto kHandoverPatience = std::chrono::seconds(3);
+// The instance's answer when it has shown itself.
+constexpr char kShown[] = "shown";
+// How long a later start waits for that answer before it asks again.
+constexpr timeval kAnswerWait{2, 0};
+constexpr auto kRetryPause = std::chrono::milliseconds(50);
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -51,16 +57,38 @@ Result<std::string> runtimeDir(const std::string& fallbackDir) {
 
 int unixSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
-bool sendShow(const sockaddr_un& address) {
+// Reads one short line, waiting at most as long as the socket's receive
+// time-out allows.
+std::string readLine(int fd) {
+  std::string line;
+  char buffer[32];
+  while (line.size() < 64 && line.find('\n') == std::string::npos) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(n));
+  }
+  auto end = line.find('\n');
+  return end == std::string::npos ? line : line.substr(0, end);
+}
+
+bool sendLine(int fd, const std::string& text) {
+  std::string line = text + "\n";
+  return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+}
+
+// Asks the instance to show itself; true once it answers that it has. No
+// answer (nobody listens, the instance is ending, or it is too busy) is false.
+bool askShow(const sockaddr_un& address) {
   int fd = unixSocket();
   if (fd < 0) return false;
-  bool sent = false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    std::string line = std::string(kShow) + "\n";
-    sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+  bool shown = false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && sendLine(fd, kShow)) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &kAnswerWait, sizeof kAnswerWait);
+    shown = readLine(fd) == kShown;
   }
   ::close(fd);
-  return sent;
+  return shown;
 }
 
 // Reads one short line from a peer that must be this same user.
@@ -70,16 +98,25 @@ std::string readRequest(int client) {
   if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) return {};
   timeval wait{1, 0};
   ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  std::string line;
-  char buffer[32];
-  while (line.size() < 64 && line.find('\n') == std::string::npos) {
-    ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    line.append(buffer, static_cast<std::size_t>(n));
-  }
-  auto end = line.find('\n');
-  return end == std::string::npos ? line : line.substr(0, end);
+  return readLine(client);
 }
+
+// A later start that asked to be shown, waiting for the answer; it hears
+// nothing (and tries again) when the answer never comes.
+class ShowPeer {
+ public:
+  explicit ShowPeer(int fd) : fd_(fd) {}
+  ~ShowPeer() { ::close(fd_); }
+  void answer(bool shown) {
+    if (answered_.exchange(true)) return;
+    if (shown) sendLine(fd_, kShown);
+    ::shutdown(fd_, SHUT_RDWR);
+  }
+
+ private:
+  int fd_;
+  std::atomic<bool> answered_{false};
+};
 
 class UnixInstanceLock final : public InstanceLock {
  public:
@@ -87,16 +124,13 @@ class UnixInstanceLock final : public InstanceLock {
       : lockFd_(lockFd), fd_(socketFd), path_(std::move(socketPath)) {}
 
   ~UnixInstanceLock() override {
-    // Wakes the blocked accept(); the socket is removed while the lock still
-    // makes this process its only owner.
-    ::shutdown(fd_, SHUT_RDWR);
+    stopAnswering();
     if (thread_.joinable()) thread_.join();
     ::close(fd_);
-    ::unlink(path_.c_str());
     ::close(lockFd_);
   }
 
-  void listen(std::function<void()> onShow) override {
+  void listen(std::function<void(ShowAnswer)> onShow) override {
     thread_ = std::thread([fd = fd_, onShow = std::move(onShow)] {
       for (;;) {
         int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -104,11 +138,23 @@ class UnixInstanceLock final : public InstanceLock {
           if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
           return;
         }
-        bool show = readRequest(client) == kShow;
-        ::close(client);
-        if (show) onShow();
+        if (readRequest(client) != kShow) {
+          ::close(client);
+          continue;
+        }
+        auto peer = std::make_shared<ShowPeer>(client);
+        onShow([peer](bool shown) { peer->answer(shown); });
       }
     });
+  }
+
+  void stopAnswering() override {
+    if (stopped_.exchange(true)) return;
+    // Wakes the blocked accept() and turns away connections still waiting
+    // in the backlog. The socket is removed while the lock still makes this
+    // process its only owner.
+    ::shutdown(fd_, SHUT_RDWR);
+    ::unlink(path_.c_str());
   }
 
  private:
@@ -116,6 +162,7 @@ class UnixInstanceLock final : public InstanceLock {
   int fd_;
   std::string path_;
   std::thread thread_;
+  std::atomic<bool> stopped_{false};
 };
 
 // The instance: binds the socket afresh. Holding the lock, this process alone
@@ -136,22 +183,10 @@ InstanceClaim serve(int lockFd, const sockaddr_un& address, const std::string& p
   return {Claim::Only, std::make_unique<UnixInstanceLock>(lockFd, fd, path), {}};
 }
 
-// A later start: the instance may still be binding its socket, so a refused
-// connection is tried again for a while.
-InstanceClaim handOver(const sockaddr_un& address) {
-  auto until = std::chrono::steady_clock::now() + kHandoverPatience;
-  while (!sendShow(address)) {
-    if (std::chrono::steady_clock::now() >= until) {
-      return {Claim::Failed, nullptr, std::string("the running instance does not answer on ") + address.sun_path};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return {Claim::HandedOver, nullptr, {}};
-}
-
 }  // namespace
 
-InstanceClaim claimInstance(const std::string& name, const std::string& fallbackDir) {
+InstanceClaim claimInstance(const std::string& name, const std::string& fallbackDir,
+                            std::chrono::milliseconds patience) {
   auto dir = runtimeDir(fallbackDir);
   if (!dir) return {Claim::Failed, nullptr, dir.error().message};
   std::string path = dir.value() + "/" + name + ".sock";
@@ -163,17 +198,31 @@ InstanceClaim claimInstance(const std::string& name, const std::string& fallback
 
   int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lockFd < 0) return {Claim::Failed, nullptr, errnoText("cannot open " + lockPath)};
-  while (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    int err = errno;
-    ::close(lockFd);
-    if (err == EWOULDBLOCK) return handOver(address);
-    errno = err;
-    return {Claim::Failed, nullptr, errnoText("cannot lock " + lockPath)};
+  // The instance may be starting (its socket not bound yet), busy, or ending
+  // (it answers no more and lets go of the lock when it is gone): ask, then
+  // try the lock again, until one of the two succeeds.
+  auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+      InstanceClaim claim = serve(lockFd, address, path);
+      if (claim.claim != Claim::Only) ::close(lockFd);
+      return claim;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      std::string error = errnoText("cannot lock " + lockPath);
+      ::close(lockFd);
+      return {Claim::Failed, nullptr, error};
+    }
+    if (askShow(address)) {
+      ::close(lockFd);
+      return {Claim::HandedOver, nullptr, {}};
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      ::close(lockFd);
+      return {Claim::Failed, nullptr, "the running instance neither answers on " + path + " nor ends"};
+    }
+    std::this_thread::sleep_for(kRetryPause);
   }
-  InstanceClaim claim = serve(lockFd, address, path);
-  if (claim.claim != Claim::Only) ::close(lockFd);
-  return claim;
 }
 
 }  // namespace cm

@@ -190,9 +190,9 @@ class X11ModeWindow final : public ModeWindow {
   bool readExtents() {
     std::vector<unsigned long> sides = longProperty(display_, xid_, atoms_.frameExtents, XA_CARDINAL);
     if (sides.size() != 4) return false;
-    const int s = std::max(1, scale_.load());
-    FrameExtents now{static_cast<int>(sides[0]) / s, static_cast<int>(sides[1]) / s, static_cast<int>(sides[2]) / s,
-                     static_cast<int>(sides[3]) / s};
+    FrameExtents now = layoutExtents(FrameExtents{static_cast<int>(sides[0]), static_cast<int>(sides[1]),
+                                                  static_cast<int>(sides[2]), static_cast<int>(sides[3])},
+                                     scale_.load());
     FrameExtents& kept = extents_[decorated_ ? 1 : 0];
     if (kept == now) return false;
     kept = now;

@@ -952,12 +952,12 @@
     }
   }
 
+  // `open` stays a getter on the published object: Object.assign would copy
+  // its value once, and the page would read false during every reveal.
+  Object.defineProperty(pure, 'open', { get: () => !!st, enumerable: true });
   return Object.assign(pure, {
     play,
     skip,
-    get open() {
-      return !!st;
-    },
     // What tests and benchmarks read: the phase, clicks, cards and the loop.
     peek() {
       return {

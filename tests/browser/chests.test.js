@@ -7,6 +7,7 @@ const F = require('../../web/assets/js/fortress.js');
 const { pages, pause, START, envelope } = require('./page.js');
 
 const openPage = pages(test);
+const CHEST_NAMES = require('../../web/reveal.js').RAR.map((x) => x.name);
 
 // A mid-game castle with chests waiting, in the given order of rarities.
 function withChests(rarities, why = 'found') {
@@ -158,5 +159,84 @@ test('with chest sounds on, a reveal plays through without errors', async () => 
   await page.clock.runFor(3000);
   assert.equal((await peek(page)).phase, 'hidden');
   assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The page position of the middle of the scene's first chest click box.
+async function chestInScene(page) {
+  return page.evaluate(() => {
+    const h = CMApp.sceneHits && CMApp.sceneHits[0];
+    if (!h) return null;
+    const r = document.getElementById('sceneCanvas').getBoundingClientRect();
+    return { x: r.left + ((h.x + h.w / 2) / 192) * r.width, y: r.top + ((h.y + h.h / 2) / 120) * r.height, r: h.r };
+  });
+}
+
+const modeCalls = (page) => page.evaluate(() => window.__host.calls.filter((c) => c[0] === 'mode').map((c) => c[1]));
+
+test('a click on a chest in the scene opens it in the big window; a click beside it does nothing', async () => {
+  const page = await open(withChests([0, 2]));
+  await page.clock.runFor(1100);
+  const at = await chestInScene(page);
+  assert.ok(at, 'the scene shows the chest pile');
+  const box = await page.locator('#sceneCanvas').boundingBox();
+  await page.mouse.click(box.x + 4, box.y + box.height - 4);
+  assert.equal((await peek(page)).phase, 'hidden', 'no chest there');
+  assert.deepEqual(await modeCalls(page), [], 'the big window stays');
+  await page.mouse.click(at.x, at.y);
+  assert.equal((await peek(page)).phase, 'drop');
+  assert.equal(await page.locator('#reveal .rv-title').textContent(), CHEST_NAMES[at.r]);
+  assert.equal(await page.evaluate(() => CMApp.s.chest.queue.length), 1);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  const small = await open(withChests([1]), { mode: 'overlay' });
+  await small.clock.runFor(1500);
+  const sbox = await small.locator('#sceneCanvas').boundingBox();
+  await small.mouse.click(sbox.x + 4, sbox.y + sbox.height - 4);
+  assert.equal((await modeCalls(small)).at(-1), 'full', 'in the overlay a click beside the chests asks for the big window');
+  await small.close();
+});
+
+test('while a reveal is open: CMReveal.open, no chip, toasts wait, no second opening, the next chest keeps its held gold', async () => {
+  const page = await open(withChests([1, 1, 0]));
+  assert.equal(await page.evaluate(() => CMReveal.open), false);
+  await page.evaluate(() => CMApp.openChests(false));
+  assert.equal(await page.evaluate(() => CMReveal.open), true);
+  await page.clock.runFor(1100);
+  assert.equal(await page.locator('#chip').isVisible(), false, 'the chip hides during a reveal');
+  await page.evaluate(() => CMApp.toasts.push({ icon: 'star', text: 'Task done!', cls: 'find' }));
+  await page.clock.runFor(600);
+  const toastShown = () => page.evaluate(() => !document.getElementById('toast').hidden && document.getElementById('toast').textContent);
+  assert.notEqual(await toastShown(), 'Task done!', 'the toast waits for the reveal');
+  const gen = (await peek(page)).gen;
+  await page.evaluate(() => CMApp.openChests(false));
+  assert.equal((await peek(page)).gen, gen, 'no second reveal');
+  assert.equal(await page.evaluate(() => CMApp.s.chest.queue.length), 2, 'no chest used up');
+
+  await knockOpen(page);
+  await page.clock.runFor(6000);
+  assert.equal((await peek(page)).phase, 'done');
+  const creditedBefore = await page.evaluate(() => CMApp.s.gold);
+  await page.keyboard.press('Enter'); // next
+  await page.clock.runFor(3000);
+  assert.equal((await peek(page)).gen, gen + 1, 'the next chest opened');
+  const held = await page.evaluate(() => CMApp.held);
+  const credited = await page.evaluate(() => CMApp.s.gold);
+  assert.ok(credited > creditedBefore, 'the second chest brought gold');
+  assert.equal(held, credited - creditedBefore, 'the first clean-up left the second chest held gold alone');
+  await knockOpen(page);
+  await page.clock.runFor(6000);
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(3000);
+  assert.equal(await page.evaluate(() => CMReveal.open), false);
+  assert.equal(await page.locator('#chip').isVisible(), true);
+  let seen = false;
+  for (let i = 0; i < 40 && !seen; i++) {
+    seen = (await toastShown()) === 'Task done!';
+    await page.clock.runFor(500);
+  }
+  assert.ok(seen, 'the toast shows once the reveal has closed');
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -240,3 +240,59 @@ test('while a reveal is open: CMReveal.open, no chip, toasts wait, no second ope
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// Rectangles of the chest stage, its cards, stamps and buttons, and the strip.
+function stageBoxes(page) {
+  return page.evaluate(() => {
+    const box = (el) => {
+      const r = el.getBoundingClientRect();
+      return { l: r.left, t: r.top, r: r.right, b: r.bottom };
+    };
+    const all = (sel) => [...document.querySelectorAll(sel)].map(box);
+    return {
+      stage: box(document.getElementById('reveal')),
+      wave: box(document.getElementById('wave')),
+      scene: box(document.getElementById('scene')),
+      cards: all('#reveal .card'),
+      stamps: all('#reveal .card .stamp'),
+      buttons: all('#reveal .rv-foot button'),
+    };
+  });
+}
+
+const inside = (a, o) => a.l >= o.l - 0.5 && a.t >= o.t - 0.5 && a.r <= o.r + 0.5 && a.b <= o.b + 0.5;
+const overlap = (a, b) => a.l < b.r - 0.5 && b.l < a.r - 0.5 && a.t < b.b - 0.5 && b.t < a.b - 0.5;
+
+test('over the overlay the chest stage is the 360 px above the strip; cards and buttons fit and never overlap', async () => {
+  for (const [chests, all] of [[[3, 2, 1, 0, 1, 2, 0, 3, 1], true], [[3, 0, 0, 0], false]]) {
+    const page = await openPage(
+      { load: envelope(withChests(chests), [], { ui: { tab: 'castle', intro: true } }), followMode: true, mode: 'overlay' },
+      { viewport: { width: 264, height: 582 } }
+    );
+    await pause(page);
+    await page.clock.runFor(1500);
+    await page.evaluate((all) => CMApp.openChests(all), all);
+    assert.equal(await page.evaluate(() => document.body.className), 'overlay chest');
+    await page.clock.runFor(500);
+    const { need } = await peek(page);
+    for (let i = 0; i < need; i++) {
+      await page.mouse.click(132, 150);
+      await page.clock.runFor(20);
+    }
+    await page.clock.runFor(12000);
+    assert.equal((await peek(page)).phase, 'done');
+    const b = await stageBoxes(page);
+    const label = JSON.stringify(chests);
+    assert.deepEqual(b.stage, { l: 0, t: 0, r: 264, b: 360 }, label);
+    assert.ok(b.wave.t >= 360 && b.wave.b <= 582 && b.scene.t >= 360, 'the strip stays in view beneath ' + label);
+    assert.ok(b.cards.length >= 3, label);
+    assert.ok(b.buttons.length >= (all ? 1 : 2), label);
+    for (const r of [...b.cards, ...b.stamps, ...b.buttons]) assert.ok(inside(r, b.stage), 'cut at the edge: ' + JSON.stringify(r) + ' ' + label);
+    const solid = [...b.cards, ...b.buttons];
+    for (let i = 0; i < solid.length; i++) {
+      for (let j = i + 1; j < solid.length; j++) assert.ok(!overlap(solid[i], solid[j]), 'overlap ' + i + '/' + j + ' ' + label);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});

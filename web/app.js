@@ -487,6 +487,24 @@
     return u;
   }
 
+  // The state as the views show it today. The rules start a new day only with
+  // the first input of that day, so a save left yesterday still holds
+  // yesterday's day and week: they show as an empty day (with the task the new
+  // day will draw) and an empty week. The state itself is not changed.
+  function dayView(st, t = now()) {
+    const key = F.dayKey(t);
+    const week = F.isoWeek(t);
+    if (!st || !st.today || (st.today.key === key && st.week && st.week.id === week)) return st;
+    const view = Object.assign({}, st);
+    if (st.today.key !== key) {
+      view.today = F.newDay(t);
+      view.days = st.days.concat([st.today]);
+      F.pickTask(view);
+    }
+    if (!st.week || st.week.id !== week) view.week = F.newWeek(t);
+    return view;
+  }
+
   // ---------------------------------------------------------------------------
   // Hooks. The driver calls these at fixed moments; the view scripts, loaded
   // after the driver, fill them in. An empty hook is skipped.
@@ -687,6 +705,7 @@
     },
     setHTML,
     setHidden,
+    dayView,
     addLog,
     toasts,
     anims,

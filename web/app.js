@@ -516,6 +516,7 @@
     draw: null, //       one step of the stage (battles, toasts, scene picture): with each pull; with a scene, every 100 ms while it has something to step
     resting: null, //    () → true when the stage has nothing to step: its 100 ms steps pause until it has
     restPicture: null, // the resting scene's picture: every second, right after the display's refresh
+    picture: null, //    the scene's picture now, at rest or not: once at start, with the first panels
     second: [], //       every second, before the display's refresh (a running expedition's tick)
     paint: null, //      the scene picture, (frame, anim, buildings) → 192 × 120 ImageData; filled by the scene
     fitScene: null, //   the scene box changed size
@@ -637,6 +638,41 @@
     }
   }
 
+  // Script errors of the page go to the host's log, a few lines a minute, so
+  // a player's report shows them: the message and where it was thrown.
+  const ERRORS_PER_MINUTE = 5;
+  const errorsSent = { minute: -1, n: 0 };
+
+  function whereOf(stack) {
+    const m = /(\/[\w./-]+\.js):(\d+)/.exec(String(stack || ''));
+    return m ? m[1] + ':' + m[2] : '';
+  }
+
+  function pageError(message, where) {
+    const h = host();
+    if (!h || typeof h.pageError !== 'function') return;
+    const minute = Math.floor(now() / 60000);
+    if (minute !== errorsSent.minute) Object.assign(errorsSent, { minute, n: 0 });
+    errorsSent.n += 1;
+    if (errorsSent.n > ERRORS_PER_MINUTE) return;
+    try {
+      Promise.resolve(h.pageError(String(message) + (where ? ' (' + where + ')' : ''))).catch(() => {});
+    } catch (e) {
+      // the host only logs this
+    }
+  }
+
+  function watchErrors() {
+    root.addEventListener('error', (e) => {
+      const file = String(e.filename || '').replace(/^[a-z]+:\/\/[^/]*/i, '');
+      pageError(e.message || 'error', file ? file + ':' + (e.lineno || 0) : whereOf(e.error && e.error.stack));
+    });
+    root.addEventListener('unhandledrejection', (e) => {
+      const r = e.reason;
+      pageError('unhandled rejection: ' + (r && r.message ? r.message : String(r)), whereOf(r && r.stack));
+    });
+  }
+
   function start() {
     ready('script');
     return load().then(() => {
@@ -650,6 +686,7 @@
       hook('showTab', ui().tab);
       hud();
       panels();
+      hook('picture');
       hook('board');
       ready('shown');
       // While the castle rests nothing changes, so the display is only
@@ -749,6 +786,7 @@
   };
 
   if (!need) {
+    watchErrors();
     s = fresh();
     if (root.document.readyState === 'loading') root.document.addEventListener('DOMContentLoaded', start);
     else setTimeout(start, 0);

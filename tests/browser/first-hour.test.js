@@ -83,3 +83,42 @@ test("the starter sword and armour show what they give in the Hero tab", async (
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the scene has its picture when the panels first show', async () => {
+  const page = await open({ load: envelope(F.create(5, START - 3600000), [], extra({})) });
+  assert.equal(await page.evaluate(() => window.__host.paintedAtShown), true);
+  await page.close();
+});
+
+test('page errors reach the host log, five a minute at most, with where they were thrown', async () => {
+  const page = await open({ load: envelope(F.create(5, START - 3600000), [], extra({})) });
+  const sent = () => page.evaluate(() => window.__host.pageErrors.slice());
+  // The display meets a state without a wave: an error in the page's own script.
+  // An exception in an event listener is reported to the window, as one in a
+  // timer of the real clock would be.
+  await page.evaluate(() => {
+    document.body.addEventListener('cm-break', () => {
+      const wave = CMApp.s.wave;
+      CMApp.s.wave = null;
+      try {
+        CMApp.views.hud();
+      } finally {
+        CMApp.s.wave = wave;
+      }
+    });
+    for (let i = 0; i < 8; i++) document.body.dispatchEvent(new Event('cm-break'));
+  });
+  await page.clock.runFor(100);
+  const first = await sent();
+  assert.equal(first.length, 5, JSON.stringify(first));
+  assert.match(first[0], /^(Uncaught )?TypeError: .+ \(\/[\w/.-]+\.js:\d+\)$/);
+  await page.clock.runFor(60000);
+  await page.evaluate(() => {
+    Promise.reject(new Error('lost promise'));
+  });
+  await page.clock.runFor(100);
+  const later = await sent();
+  assert.equal(later.length, 6, 'a new minute lets errors through again');
+  assert.match(later[5], /^unhandled rejection: lost promise/);
+  await page.close();
+});

@@ -687,6 +687,7 @@
       hud();
       panels();
       hook('picture');
+      root.document.body.classList.remove('starting');
       hook('board');
       ready('shown');
       // While the castle rests nothing changes, so the display is only
@@ -701,6 +702,9 @@
         flush();
         leaving = save();
       });
+    }).finally(() => {
+      // Whatever failed on the way, the page is not left invisible.
+      root.document.body.classList.remove('starting');
     });
   }
 

@@ -84,9 +84,12 @@ test("the starter sword and armour show what they give in the Hero tab", async (
   await page.close();
 });
 
-test('the scene has its picture when the panels first show', async () => {
+test('the game appears as one picture: the scene is drawn when the panels first show, nothing before', async () => {
   const page = await open({ load: envelope(F.create(5, START - 3600000), [], extra({})) });
   assert.equal(await page.evaluate(() => window.__host.paintedAtShown), true);
+  assert.equal(await page.evaluate(() => window.__host.hiddenAtShown), false);
+  const html = require('fs').readFileSync(require('path').join(__dirname, '../../web/app.html'), 'utf8');
+  assert.match(html, /<body class="starting">/, 'the page is hidden until its first display');
   await page.close();
 });
 

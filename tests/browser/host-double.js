@@ -49,7 +49,10 @@ function hostDouble(config = {}) {
       ready(word) {
         note('ready', word);
         // Whether the scene had its picture when the page first showed its panels.
-        if (word === 'shown') h.paintedAtShown = !!(window.CMApp && CMApp.stage && CMApp.stage.painted);
+        if (word === 'shown') {
+          h.paintedAtShown = !!(window.CMApp && CMApp.stage && CMApp.stage.painted);
+          h.hiddenAtShown = document.body.classList.contains('starting');
+        }
         return Promise.resolve();
       },
       setAside(why) { note('setAside', why); return Promise.resolve('save.rejected-test.json'); },

@@ -239,8 +239,8 @@
         doc = d;
         A.boardDoc = d;
         A.panels();
-      })
-      .catch(() => reach(false));
+      }, () => reach(false))
+      .catch(() => {});
   }
 
   // Sends the report when the player takes part with a key and a saved name,

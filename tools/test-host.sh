@@ -41,6 +41,7 @@ if [[ -f tests/e2e/run.sh ]]; then
   echo "== host: end-to-end"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/run.sh
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/castle.sh
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/first_seconds.sh
   echo "== host: end-to-end, saves and single instance"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/saves.sh
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/window_modes.sh

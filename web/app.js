@@ -502,6 +502,24 @@
     return u;
   }
 
+  // The state as the views show it today. The rules start a new day only with
+  // the first input of that day, so a save left yesterday still holds
+  // yesterday's day and week: they show as an empty day (with the task the new
+  // day will draw) and an empty week. The state itself is not changed.
+  function dayView(st, t = now()) {
+    const key = F.dayKey(t);
+    const week = F.isoWeek(t);
+    if (!st || !st.today || (st.today.key === key && st.week && st.week.id === week)) return st;
+    const view = Object.assign({}, st);
+    if (st.today.key !== key) {
+      view.today = F.newDay(t);
+      view.days = st.days.concat([st.today]);
+      F.pickTask(view);
+    }
+    if (!st.week || st.week.id !== week) view.week = F.newWeek(t);
+    return view;
+  }
+
   // ---------------------------------------------------------------------------
   // Hooks. The driver calls these at fixed moments; the view scripts, loaded
   // after the driver, fill them in. An empty hook is skipped.
@@ -513,6 +531,7 @@
     draw: null, //       one step of the stage (battles, toasts, scene picture): with each pull; with a scene, every 100 ms while it has something to step
     resting: null, //    () → true when the stage has nothing to step: its 100 ms steps pause until it has
     restPicture: null, // the resting scene's picture: every second, right after the display's refresh
+    picture: null, //    the scene's picture now, at rest or not: once at start, with the first panels
     second: [], //       every second, before the display's refresh (a running expedition's tick)
     paint: null, //      the scene picture, (frame, anim, buildings) → 192 × 120 ImageData; filled by the scene
     fitScene: null, //   the scene box changed size
@@ -634,6 +653,41 @@
     }
   }
 
+  // Script errors of the page go to the host's log, a few lines a minute, so
+  // a player's report shows them: the message and where it was thrown.
+  const ERRORS_PER_MINUTE = 5;
+  const errorsSent = { minute: -1, n: 0 };
+
+  function whereOf(stack) {
+    const m = /(\/[\w./-]+\.js):(\d+)/.exec(String(stack || ''));
+    return m ? m[1] + ':' + m[2] : '';
+  }
+
+  function pageError(message, where) {
+    const h = host();
+    if (!h || typeof h.pageError !== 'function') return;
+    const minute = Math.floor(now() / 60000);
+    if (minute !== errorsSent.minute) Object.assign(errorsSent, { minute, n: 0 });
+    errorsSent.n += 1;
+    if (errorsSent.n > ERRORS_PER_MINUTE) return;
+    try {
+      Promise.resolve(h.pageError(String(message) + (where ? ' (' + where + ')' : ''))).catch(() => {});
+    } catch (e) {
+      // the host only logs this
+    }
+  }
+
+  function watchErrors() {
+    root.addEventListener('error', (e) => {
+      const file = String(e.filename || '').replace(/^[a-z]+:\/\/[^/]*/i, '');
+      pageError(e.message || 'error', file ? file + ':' + (e.lineno || 0) : whereOf(e.error && e.error.stack));
+    });
+    root.addEventListener('unhandledrejection', (e) => {
+      const r = e.reason;
+      pageError('unhandled rejection: ' + (r && r.message ? r.message : String(r)), whereOf(r && r.stack));
+    });
+  }
+
   function start() {
     ready('script');
     return load().then(() => {
@@ -647,6 +701,8 @@
       hook('showTab', ui().tab);
       hud();
       panels();
+      hook('picture');
+      root.document.body.classList.remove('starting');
       hook('board');
       ready('shown');
       // While the castle rests nothing changes, so the display is only
@@ -661,6 +717,9 @@
         flush();
         leaving = save();
       });
+    }).finally(() => {
+      // Whatever failed on the way, the page is not left invisible.
+      root.document.body.classList.remove('starting');
     });
   }
 
@@ -702,6 +761,7 @@
     },
     setHTML,
     setHidden,
+    dayView,
     addLog,
     toasts,
     anims,
@@ -745,6 +805,7 @@
   };
 
   if (!need) {
+    watchErrors();
     s = fresh();
     if (root.document.readyState === 'loading') root.document.addEventListener('DOMContentLoaded', start);
     else setTimeout(start, 0);

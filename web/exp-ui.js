@@ -264,6 +264,7 @@
   function render() {
     const root = A.$('exp');
     if (!root) return;
+    showLogTab();
     const list = A.$('clog');
     if (list && A.ui.logTab === 'combat' && !A.small()) A.setHTML(list, E.combatHTML(A.s));
     if (root.hidden || A.small()) return;
@@ -322,13 +323,22 @@
     return true;
   }
 
+  // The log tab of the save: the stored choice shows from the first refresh.
+  function showLogTab() {
+    const tab = A.ui.logTab === 'combat' ? 'combat' : 'log';
+    for (const b of document.querySelectorAll('#logTabs [data-logtab]')) {
+      if (b.classList.contains('on') !== (b.dataset.logtab === tab)) b.classList.toggle('on', b.dataset.logtab === tab);
+    }
+    const log = A.$('log');
+    const clog = A.$('clog');
+    if (log && log.hidden !== (tab !== 'log')) log.hidden = tab !== 'log';
+    if (clog && clog.hidden !== (tab !== 'combat')) clog.hidden = tab !== 'combat';
+  }
+
   function logTabs(btn) {
     const tab = btn.dataset.logtab;
     if (tab === undefined || !btn.closest('#logTabs')) return false;
     A.ui.logTab = tab === 'combat' ? 'combat' : 'log';
-    for (const b of document.querySelectorAll('#logTabs [data-logtab]')) b.classList.toggle('on', b.dataset.logtab === A.ui.logTab);
-    A.$('log').hidden = A.ui.logTab !== 'log';
-    A.$('clog').hidden = A.ui.logTab !== 'combat';
     render();
     A.save();
     return true;

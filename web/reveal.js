@@ -113,7 +113,7 @@
       label = fmt(it.have) + '/' + fmt(it.need) + ' · ' + esc(String(it.legName || '').split(',')[0]);
     } else if (it.k === 'gear') {
       head = esc(it.name);
-      label = word + (it.scrap != null ? ' · scrapped +' + fmt(it.scrap) : ' · ' + (it.up ? '▲ ' : '') + fmt(it.p));
+      label = word + (it.scrap != null ? ' · scrapped +' + fmt(it.scrap) : ' · ' + (it.up ? '▲ ' : '') + (typeof it.pText === 'string' ? esc(it.pText) : fmt(it.p)));
     } else {
       head = '+0';
       label = esc(it.k);
@@ -952,12 +952,12 @@
     }
   }
 
+  // `open` stays a getter on the published object: Object.assign would copy
+  // its value once, and the page would read false during every reveal.
+  Object.defineProperty(pure, 'open', { get: () => !!st, enumerable: true });
   return Object.assign(pure, {
     play,
     skip,
-    get open() {
-      return !!st;
-    },
     // What tests and benchmarks read: the phase, clicks, cards and the loop.
     peek() {
       return {

@@ -7,6 +7,7 @@ const F = require('../../web/assets/js/fortress.js');
 const { pages, pause, START, envelope } = require('./page.js');
 
 const openPage = pages(test);
+const CHEST_NAMES = require('../../web/reveal.js').RAR.map((x) => x.name);
 
 // A mid-game castle with chests waiting, in the given order of rarities.
 function withChests(rarities, why = 'found') {
@@ -159,4 +160,139 @@ test('with chest sounds on, a reveal plays through without errors', async () => 
   assert.equal((await peek(page)).phase, 'hidden');
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// The page position of the middle of the scene's first chest click box.
+async function chestInScene(page) {
+  return page.evaluate(() => {
+    const h = CMApp.sceneHits && CMApp.sceneHits[0];
+    if (!h) return null;
+    const r = document.getElementById('sceneCanvas').getBoundingClientRect();
+    return { x: r.left + ((h.x + h.w / 2) / 192) * r.width, y: r.top + ((h.y + h.h / 2) / 120) * r.height, r: h.r };
+  });
+}
+
+const modeCalls = (page) => page.evaluate(() => window.__host.calls.filter((c) => c[0] === 'mode').map((c) => c[1]));
+
+test('a click on a chest in the scene opens it in the big window; a click beside it does nothing', async () => {
+  const page = await open(withChests([0, 2]));
+  await page.clock.runFor(1100);
+  const at = await chestInScene(page);
+  assert.ok(at, 'the scene shows the chest pile');
+  const box = await page.locator('#sceneCanvas').boundingBox();
+  await page.mouse.click(box.x + 4, box.y + box.height - 4);
+  assert.equal((await peek(page)).phase, 'hidden', 'no chest there');
+  assert.deepEqual(await modeCalls(page), [], 'the big window stays');
+  await page.mouse.click(at.x, at.y);
+  assert.equal((await peek(page)).phase, 'drop');
+  assert.equal(await page.locator('#reveal .rv-title').textContent(), CHEST_NAMES[at.r]);
+  assert.equal(await page.evaluate(() => CMApp.s.chest.queue.length), 1);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  const small = await open(withChests([1]), { mode: 'overlay' });
+  await small.clock.runFor(1500);
+  const sbox = await small.locator('#sceneCanvas').boundingBox();
+  await small.mouse.click(sbox.x + 4, sbox.y + sbox.height - 4);
+  assert.equal((await modeCalls(small)).at(-1), 'full', 'in the overlay a click beside the chests asks for the big window');
+  await small.close();
+});
+
+test('while a reveal is open: CMReveal.open, no chip, toasts wait, no second opening, the next chest keeps its held gold', async () => {
+  const page = await open(withChests([1, 1, 0]));
+  assert.equal(await page.evaluate(() => CMReveal.open), false);
+  await page.evaluate(() => CMApp.openChests(false));
+  assert.equal(await page.evaluate(() => CMReveal.open), true);
+  await page.clock.runFor(1100);
+  assert.equal(await page.locator('#chip').isVisible(), false, 'the chip hides during a reveal');
+  await page.evaluate(() => CMApp.toasts.push({ icon: 'star', text: 'Task done!', cls: 'find' }));
+  await page.clock.runFor(600);
+  const toastShown = () => page.evaluate(() => !document.getElementById('toast').hidden && document.getElementById('toast').textContent);
+  assert.notEqual(await toastShown(), 'Task done!', 'the toast waits for the reveal');
+  const gen = (await peek(page)).gen;
+  await page.evaluate(() => CMApp.openChests(false));
+  assert.equal((await peek(page)).gen, gen, 'no second reveal');
+  assert.equal(await page.evaluate(() => CMApp.s.chest.queue.length), 2, 'no chest used up');
+
+  await knockOpen(page);
+  await page.clock.runFor(6000);
+  assert.equal((await peek(page)).phase, 'done');
+  const creditedBefore = await page.evaluate(() => CMApp.s.gold);
+  await page.keyboard.press('Enter'); // next
+  await page.clock.runFor(3000);
+  assert.equal((await peek(page)).gen, gen + 1, 'the next chest opened');
+  const held = await page.evaluate(() => CMApp.held);
+  const credited = await page.evaluate(() => CMApp.s.gold);
+  assert.ok(credited > creditedBefore, 'the second chest brought gold');
+  assert.equal(held, credited - creditedBefore, 'the first clean-up left the second chest held gold alone');
+  await knockOpen(page);
+  await page.clock.runFor(6000);
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(3000);
+  assert.equal(await page.evaluate(() => CMReveal.open), false);
+  assert.equal(await page.locator('#chip').isVisible(), true);
+  let seen = false;
+  for (let i = 0; i < 40 && !seen; i++) {
+    seen = (await toastShown()) === 'Task done!';
+    await page.clock.runFor(500);
+  }
+  assert.ok(seen, 'the toast shows once the reveal has closed');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Rectangles of the chest stage, its cards, stamps and buttons, and the strip.
+function stageBoxes(page) {
+  return page.evaluate(() => {
+    const box = (el) => {
+      const r = el.getBoundingClientRect();
+      return { l: r.left, t: r.top, r: r.right, b: r.bottom };
+    };
+    const all = (sel) => [...document.querySelectorAll(sel)].map(box);
+    return {
+      stage: box(document.getElementById('reveal')),
+      wave: box(document.getElementById('wave')),
+      scene: box(document.getElementById('scene')),
+      cards: all('#reveal .card'),
+      stamps: all('#reveal .card .stamp'),
+      buttons: all('#reveal .rv-foot button'),
+    };
+  });
+}
+
+const inside = (a, o) => a.l >= o.l - 0.5 && a.t >= o.t - 0.5 && a.r <= o.r + 0.5 && a.b <= o.b + 0.5;
+const overlap = (a, b) => a.l < b.r - 0.5 && b.l < a.r - 0.5 && a.t < b.b - 0.5 && b.t < a.b - 0.5;
+
+test('over the overlay the chest stage is the 360 px above the strip; cards and buttons fit and never overlap', async () => {
+  for (const [chests, all] of [[[3, 2, 1, 0, 1, 2, 0, 3, 1], true], [[3, 0, 0, 0], false]]) {
+    const page = await openPage(
+      { load: envelope(withChests(chests), [], { ui: { tab: 'castle', intro: true } }), followMode: true, mode: 'overlay' },
+      { viewport: { width: 264, height: 582 } }
+    );
+    await pause(page);
+    await page.clock.runFor(1500);
+    await page.evaluate((all) => CMApp.openChests(all), all);
+    assert.equal(await page.evaluate(() => document.body.className), 'overlay chest');
+    await page.clock.runFor(500);
+    const { need } = await peek(page);
+    for (let i = 0; i < need; i++) {
+      await page.mouse.click(132, 150);
+      await page.clock.runFor(20);
+    }
+    await page.clock.runFor(12000);
+    assert.equal((await peek(page)).phase, 'done');
+    const b = await stageBoxes(page);
+    const label = JSON.stringify(chests);
+    assert.deepEqual(b.stage, { l: 0, t: 0, r: 264, b: 360 }, label);
+    assert.ok(b.wave.t >= 360 && b.wave.b <= 582 && b.scene.t >= 360, 'the strip stays in view beneath ' + label);
+    assert.ok(b.cards.length >= 3, label);
+    assert.ok(b.buttons.length >= (all ? 1 : 2), label);
+    for (const r of [...b.cards, ...b.stamps, ...b.buttons]) assert.ok(inside(r, b.stage), 'cut at the edge: ' + JSON.stringify(r) + ' ' + label);
+    const solid = [...b.cards, ...b.buttons];
+    for (let i = 0; i < solid.length; i++) {
+      for (let j = i + 1; j < solid.length; j++) assert.ok(!overlap(solid[i], solid[j]), 'overlap ' + i + '/' + j + ' ' + label);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
 });

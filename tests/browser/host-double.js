@@ -8,7 +8,7 @@ function hostDouble(config = {}) {
     const h = (window.__host = {
       calls: [], saves: [], pulls: [], pullCount: 0, mode: cfg.mode || 'full',
       // Leaderboard and preference calls are kept apart from the start sequence in calls.
-      prefs: [], reports: [], dels: [], boards: 0, quits: 0,
+      prefs: [], reports: [], dels: [], boards: 0, quits: 0, pageErrors: [],
       // Answers queued per call ('board', 'report', 'del'), from the config or
       // by a test; 'hold' keeps the call waiting until the test releases it
       // from held, 'reject' fails it; past the queue, the config's single answer or the default.
@@ -46,8 +46,17 @@ function hostDouble(config = {}) {
         if (cfg.followMode) h.mode = m;
         return Promise.resolve();
       },
-      ready(word) { note('ready', word); return Promise.resolve(); },
+      ready(word) {
+        note('ready', word);
+        // Whether the scene had its picture when the page first showed its panels.
+        if (word === 'shown') {
+          h.paintedAtShown = !!(window.CMApp && CMApp.stage && CMApp.stage.painted);
+          h.hiddenAtShown = document.body.classList.contains('starting');
+        }
+        return Promise.resolve();
+      },
       setAside(why) { note('setAside', why); return Promise.resolve('save.rejected-test.json'); },
+      pageError(text) { h.pageErrors.push(text); return Promise.resolve(); },
       prefs(text) { h.prefs.push(text); return Promise.resolve(); },
       quit() { h.quits += 1; return Promise.resolve(); },
       board() { h.boards += 1; return reply('board', '{}'); },

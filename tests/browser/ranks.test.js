@@ -145,7 +145,7 @@ test('report answers show in the status line as text', async () => {
     [rec(0), /^✗ offline · \d\d:\d\d$/],
     ['reject', /^✗ offline · \d\d:\d\d$/],
     [rec(429, '{"error":"<b>slow down</b>"}'), /^✗ <b>slow down<\/b> · \d\d:\d\d$/],
-    [rec(503, 'Service Unavailable'), /^✗ offline · \d\d:\d\d$/],
+    [rec(503, 'Service Unavailable'), /^✗ 503 · \d\d:\d\d$/],
     [rec(500, '{}'), /^✗ 500 · \d\d:\d\d$/],
   ];
   const page = await open({ answers: { report: cases.map((c) => c[0]) }, load: envelope(state(), [], extra('ranks', { optIn: true, name: 'Ann', key: KEY })) });
@@ -282,6 +282,28 @@ test('the overlay and how-to-play buttons; quit reports and waits for the answer
   await page.clock.runFor(50);
   h = await host(page);
   assert.equal(h.quits, 1);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('while the board cannot be reached the panel says offline; a board kept from before says so in its foot', async () => {
+  const page = await open({
+    answers: { board: ['{}', '{}', '{"players":0}', 'reject', board('Ann'), 'reject', board('Ann')] },
+    load: envelope(state(), [], extra('ranks')),
+  });
+  assert.equal((await host(page)).boards, 2, 'at start and as the stored tab opens');
+  const view = () => page.textContent('#boardView');
+  assert.equal(await view(), 'Leaderboard offline · it tries again every few minutes.');
+  await page.clock.runFor(5 * MIN);
+  assert.equal(await view(), 'No entries yet.', 'reached, and nobody on the board');
+  await page.clock.runFor(5 * MIN);
+  assert.equal(await view(), 'Leaderboard offline · it tries again every few minutes.');
+  await page.clock.runFor(5 * MIN);
+  assert.match(await view(), /1\. Ann.*2 players · 2026-W11$/);
+  await page.clock.runFor(5 * MIN);
+  assert.match(await view(), /1\. Ann.*2 players · 2026-W11 · offline$/, 'the old board stays');
+  await page.clock.runFor(5 * MIN);
+  assert.match(await view(), /2 players · 2026-W11$/);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

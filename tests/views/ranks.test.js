@@ -64,6 +64,8 @@ test('the board shows four columns, three without achievements, and the footer',
   ];
   for (const [more, foot] of cases) assert.ok(text(B.boardHTML(doc(more))).endsWith('¦' + foot + '¦'), foot);
   assert.equal(text(B.boardHTML(null)), '¦No entries yet.¦');
+  assert.equal(text(B.boardHTML(null, true)), '¦Leaderboard offline · it tries again every few minutes.¦');
+  assert.ok(text(B.boardHTML(doc({ players: 2 }), true)).endsWith('¦2 players · 2026-W11 · offline¦'));
 });
 
 test('empty, missing and malformed columns show one dash row', () => {
@@ -144,6 +146,14 @@ test('the report carries the game in the service\'s order; an old week goes as a
   assert.deepEqual(B.reportBody(s, board, nextWeek).week, { id: F.isoWeek(nextWeek), actions: 0, bosses: 0 });
 });
 
+test('a board answer reached the service when it is a record with a number of players', () => {
+  const cases = [
+    ['{"players":3}', true], ['{"players":0}', true], ['{}', false], ['', false], ['not json', false],
+    ['null', false], ['[]', false], ['{"players":"3"}', false], ['<html>502</html>', false],
+  ];
+  for (const [answer, want] of cases) assert.equal(B.reached(answer), want, answer);
+});
+
 test('the words of a report or delete answer', () => {
   const rec = (status, body) => JSON.stringify({ status, body });
   const cases = [
@@ -159,7 +169,8 @@ test('the words of a report or delete answer', () => {
     [rec(500, '{}'), false, '✗ 500'],
     [rec(500, '{"error":""}'), false, '✗ 500'],
     [rec(500, '{"error":42}'), false, '✗ 500'],
-    [rec(502, '<html>Bad gateway</html>'), false, '✗ offline'],
+    [rec(502, '<html>Bad gateway</html>'), false, '✗ 502'],
+    [rec(503, ''), false, '✗ 503'],
     [rec(400, JSON.stringify({ error: 'e'.repeat(500) })), false, '✗ ' + 'e'.repeat(99) + '…'],
   ];
   for (const [answer, ok, words] of cases) assert.deepEqual(B.answerWords(answer), { ok, words }, answer);

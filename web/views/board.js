@@ -81,13 +81,28 @@
     return '<div class="rank"><h3>' + ic(icon) + esc(title) + '</h3><ol>' + body + '</ol></div>';
   }
 
-  // The leaderboard from the last document, or the note before the first.
-  function boardHTML(doc) {
-    if (!doc) return '<p class="empty">No entries yet.</p>';
+  const OFFLINE = 'Leaderboard offline · it tries again every few minutes.';
+
+  // Whether a board answer came from the service: a record with a number of
+  // players. "{}" is the host's answer when the service could not be reached
+  // or did not answer with 200.
+  function reached(answer) {
+    try {
+      const doc = JSON.parse(answer);
+      return isRecord(doc) && count(doc.players) !== null;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The leaderboard from the last document, or the note before the first;
+  // `offline` when the last request did not reach the service.
+  function boardHTML(doc, offline = false) {
+    if (!doc) return '<p class="empty">' + (offline ? OFFLINE : 'No entries yet.') + '</p>';
     const cols = isRecord(doc.ach) ? COLUMNS : COLUMNS.slice(0, 3);
     const players = count(doc.players);
     const week = isRecord(doc.week) ? text(doc.week.id) : '';
-    const foot = players + (players === 1 ? ' player' : ' players') + (week ? ' · ' + week : '');
+    const foot = players + (players === 1 ? ' player' : ' players') + (week ? ' · ' + week : '') + (offline ? ' · offline' : '');
     return '<div class="ranks">' + cols.map((c) => columnHTML(c, doc)).join('') + '</div><p class="foot">' + esc(foot) + '</p>';
   }
 
@@ -142,11 +157,13 @@
     const status = isRecord(r) ? r.status : 0;
     if (status === 200) return { ok: true, words: '✓ reported' };
     if (typeof status !== 'number' || !Number.isFinite(status) || status === 0) return { ok: false, words: '✗ offline' };
-    let body;
+    // The service answered: a body that is not JSON (a proxy's error page)
+    // still shows the status number.
+    let body = null;
     try {
       body = JSON.parse(r.body);
     } catch (e) {
-      return { ok: false, words: '✗ offline' };
+      body = null;
     }
     const error = isRecord(body) ? text(body.error) : '';
     return { ok: false, words: '✗ ' + (error ? cut(error, ERROR_SHOWN) : String(status)) };
@@ -180,6 +197,8 @@
   let shown = 0; //    the request whose answer is on screen
   let status = '';
   let deleting = false;
+  let offline = false; // the newest board answer did not come from the service
+  let reachAsked = 0; //  the request that set it
 
   // extra.board with its defaults; only well-formed fields are kept.
   function boardRecord() {
@@ -203,16 +222,24 @@
   function board() {
     asked += 1;
     const mine = asked;
+    const reach = (up) => {
+      if (mine < reachAsked) return;
+      reachAsked = mine;
+      if (offline === !up) return;
+      offline = !up;
+      ranksView();
+    };
     return Promise.resolve()
       .then(() => host().board())
       .then((answer) => {
+        reach(reached(answer));
         const d = readBoard(answer);
         if (!d || mine < shown) return;
         shown = mine;
         doc = d;
         A.boardDoc = d;
         A.panels();
-      })
+      }, () => reach(false))
       .catch(() => {});
   }
 
@@ -306,7 +333,7 @@
   }
 
   function ranksView() {
-    A.setHTML(A.$('boardView'), boardHTML(doc));
+    A.setHTML(A.$('boardView'), boardHTML(doc, offline));
     syncForm();
   }
 
@@ -343,5 +370,5 @@
     views.clicks.push(boardClick);
     A.report = reportForQuit;
   }
-  return { readBoard, boardHTML, formHTML, cleanName, newKey, reportBody, answerWords, hhmm, ROWS, INFO };
+  return { readBoard, reached, boardHTML, formHTML, cleanName, newKey, reportBody, answerWords, hhmm, ROWS, INFO };
 });

@@ -49,6 +49,9 @@
     return F.power(s) / Math.max(1e-9, F.troopRaw(s) + F.heroRaw(s));
   }
   const shown = (s, it) => (it ? F.gearPower(it, s) * shownScale(s) : 0);
+  // Shown power as text: below 10 with one decimal, so the starter pieces'
+  // fraction of a point does not read as nothing.
+  const powerText = (v) => (v >= 10 || v <= 0 ? fmt(v) : String(Math.max(0.1, Math.round(v * 10) / 10)));
 
   // The first tier whose gear cap lets a rarity show its full power.
   function liftTier(r) {
@@ -82,7 +85,7 @@
     let html = o.head ? line('head', esc(o.head)) : '';
     html += line('name', esc(F.gearName(it)));
     html += row(esc(g.name), esc(F.RARITY[it.r] || ''));
-    html += line('power', ic('power') + '<b>' + fmt(p) + '</b> power');
+    html += line('power', ic('power') + '<b>' + powerText(p) + '</b> power');
     if (o.compare !== undefined) {
       const d = p - shown(s, o.compare);
       const size = Math.round(Math.abs(d));
@@ -192,7 +195,7 @@
       deco: (k, id) => decoCard(A.s, id),
     });
   }
-  const api = { FX, fxShort, fxLong, shown, shownScale, liftTier, gearCard, legendCard, decoCard, eqCard, emptyCard, bagCard, setCard };
+  const api = { FX, fxShort, fxLong, shown, shownScale, powerText, liftTier, gearCard, legendCard, decoCard, eqCard, emptyCard, bagCard, setCard };
   if (!need) A.cards = api;
   return api;
 });

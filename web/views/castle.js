@@ -268,7 +268,10 @@
     root.setTimeout(one, 0);
   }
 
-  function castle() {
+  // The tier track and the tier box belong to the stage: they are drawn
+  // whenever the big window shows, whichever tab is open.
+  function progress() {
+    if (A.small()) return;
     const s = A.s;
     const cells = A.$('track') ? A.$('track').children : [];
     trackCells(s).forEach((c, i) => {
@@ -277,7 +280,11 @@
       if (el.className !== c.cls) el.className = c.cls;
       if (el.title !== c.title) el.title = c.title;
     });
-    A.setHTML(A.$('tierBox'), tierBoxHTML(s));
+    A.setHTML(A.$('tierBox'), tierBoxHTML(A.dayView(s)));
+  }
+
+  function castle() {
+    const s = A.s;
     A.setHTML(A.$('units'), unitsHTML(s));
     A.setHTML(A.$('cards'), cardsHTML(s));
   }
@@ -285,6 +292,7 @@
   if (!need) {
     A.views.buildTrack = buildTrack;
     A.views.panels.castle = castle;
+    A.views.panels.progress = progress;
   }
   return { EFFECTS, trackCells, tierBoxHTML, unitsHTML, cardsHTML, cardHTML, newKeepFame };
 });

@@ -291,7 +291,11 @@
     }
     if (res.why === 'winter') res.name = GIFT_TITLE;
     // Gear cards show power in the units of the panels.
-    for (const it of res.items) if (it.k === 'gear' && it.it && A.cards) it.p = A.cards.shown(s, it.it);
+    for (const it of res.items) {
+      if (it.k !== 'gear' || !it.it || !A.cards) continue;
+      it.p = A.cards.shown(s, it.it);
+      it.pText = A.cards.powerText(it.p);
+    }
     for (const it of res.items) if (it.k === 'gold') hold.gold += it.n;
     A.addLog(res.why === 'winter' ? 'gift' : 'chest', logLine(res), 'find');
     if (res.items.some((it) => it.done)) {

@@ -136,10 +136,10 @@
   function onClick(e) {
     const btn = e.target && e.target.closest ? e.target.closest('button') : null;
     if (!btn) {
-      // In the overlay a click on the scene asks for the big window, unless
-      // the scene itself (a chest) takes it.
+      // A click on a chest in the scene opens it in either window; in the
+      // overlay any other click on the scene asks for the big window.
       const inScene = e.target && e.target.closest && e.target.closest('#scene');
-      if (inScene && A.small() && !A.views.sceneClick(e)) A.win('full');
+      if (inScene && !A.views.sceneClick(e) && A.small()) A.win('full');
       return;
     }
     if (btn.disabled) return;

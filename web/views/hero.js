@@ -25,7 +25,7 @@
 
   function powerSmall(s, it) {
     const capped = F.gearCapped(s, it);
-    return '<small' + (capped ? ' class="cap"' : '') + '>' + (capped ? '⌂' : '') + fmt(C.shown(s, it)) + '</small>';
+    return '<small' + (capped ? ' class="cap"' : '') + '>' + (capped ? '⌂' : '') + C.powerText(C.shown(s, it)) + '</small>';
   }
 
   function slotHTML(s, g) {
@@ -100,7 +100,7 @@
       const capped = F.gearCapped(s, it);
       html += '<button type="button" class="item ' + rc(it) + (it.set ? ' set' : '') + (up ? ' up' : '') + (scrapMode ? ' scrap' : '') + '"' +
         attr('data-gear', i) + attr('data-tt', 'bag:' + i) + attr('aria-label', F.gearName(it)) + '>' + ic(F.gearIcon(it)) +
-        '<small' + (capped ? ' class="cap"' : '') + '>' + (up ? '▲' : '') + (capped ? '⌂' : '') + fmt(C.shown(s, it)) + '</small></button>';
+        '<small' + (capped ? ' class="cap"' : '') + '>' + (up ? '▲' : '') + (capped ? '⌂' : '') + C.powerText(C.shown(s, it)) + '</small></button>';
     });
     return html + '</div>';
   }

@@ -201,8 +201,10 @@
     if (!w.boss) bossSince = null;
     else if (bossSince === null) bossSince = A.now();
     $('wave').classList.toggle('fresh', w.boss && A.now() - bossSince < BOSS_PULSE_MS);
-    button($('goal'), goalHTML(s), 'ready');
-    button($('task'), taskHTML(s), 'done');
+    // Yesterday's day and task show as today's until the first input.
+    const day = A.dayView(s);
+    button($('goal'), goalHTML(day), 'ready');
+    button($('task'), taskHTML(day), 'done');
     A.setHTML($('chips'), chipsHTML(s, A.now()));
   }
 

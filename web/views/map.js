@@ -72,7 +72,7 @@
 
   function map() {
     A.setHTML(A.$('mapGrid'), gridHTML(A.s));
-    A.setHTML(A.$('mapLine'), lineHTML(A.s));
+    A.setHTML(A.$('mapLine'), lineHTML(A.dayView(A.s)));
   }
 
   if (!need) {

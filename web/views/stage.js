@@ -216,6 +216,7 @@
   if (!need) {
     views.draw = draw;
     views.restPicture = restPicture;
+    views.picture = shown;
     views.resting = resting;
     views.fitScene = fitScene;
     views.reset.push(clear);

@@ -1,5 +1,7 @@
 #include "core/bridge.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/bridge_args.h"
@@ -16,7 +18,8 @@ constexpr ArgType kId[] = {ArgType::Integer};
 constexpr ArgType kIdText[] = {ArgType::Integer, ArgType::Text};
 
 std::span<const ArgType> parametersOf(std::string_view name) {
-  if (name == "cmSave" || name == "cmMode" || name == "cmPrefs" || name == "cmReady" || name == "cmSetAside")
+  if (name == "cmSave" || name == "cmMode" || name == "cmPrefs" || name == "cmReady" || name == "cmSetAside" ||
+      name == "cmPageError")
     return kText;
   if (name == "cmReport" || name == "cmDelete") return kIdText;
   if (name == "cmBoard") return kId;
@@ -35,6 +38,21 @@ std::string pullRecord(const Counts& counts, const std::string& mode) {
 }
 
 }  // namespace
+
+std::string pageErrorLine(std::string_view text) {
+  std::string out;
+  out.reserve(std::min(text.size(), kPageErrorBytes));
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    out += byte < 0x20 || byte == 0x7f ? ' ' : c;
+  }
+  if (out.size() <= kPageErrorBytes) return out;
+  std::size_t end = kPageErrorBytes;
+  // Back to the first byte of a UTF-8 sequence, so the cut leaves it whole.
+  while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xc0) == 0x80) --end;
+  out.resize(end);
+  return out + "…";
+}
 
 Bridge::Bridge(Log& log, Counter& counter, SaveStore& saves, PrefsStore& prefs, Leaderboard& board,
                Platform& platform)
@@ -88,6 +106,12 @@ BridgeAnswer Bridge::run(std::string_view name, std::string_view argsJson) {
     if (!applied) return BridgeAnswer::reject(applied.error().message);
   } else if (name == "cmReady") {
     log_.timing("page " + args[0].text);
+  } else if (name == "cmPageError") {
+    // The page keeps to a few lines a minute; the run's total is capped here
+    // too, so a page stuck in a loop cannot fill the disk.
+    pageErrors_ += 1;
+    if (pageErrors_ < kPageErrorLines) log_.line("page error: " + pageErrorLine(args[0].text));
+    else if (pageErrors_ == kPageErrorLines) log_.line("page error: further page errors of this run are not logged");
   } else if (name == "cmQuit") {
     platform.dispatch([&platform] { platform.quit(); });
   }

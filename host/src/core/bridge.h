@@ -2,6 +2,7 @@
 // The bridge between the page and the host: the script injected before every
 // document and the ten bound functions behind CMHost.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,10 +21,19 @@
 namespace cm {
 
 // The bound functions, in the order they are bound: the ten behind CMHost's
-// original members, then cmSetAside, which keeps a save the page could not use.
-inline constexpr std::array<std::string_view, 11> kBridgeFunctions = {
-    "cmLoad", "cmSave",  "cmPull",  "cmReport", "cmDelete", "cmBoard",
-    "cmMode", "cmPrefs", "cmReady", "cmQuit",   "cmSetAside"};
+// original members, then cmSetAside, which keeps a save the page could not use,
+// and cmPageError, which writes the page's script errors to the log.
+inline constexpr std::array<std::string_view, 12> kBridgeFunctions = {
+    "cmLoad", "cmSave",  "cmPull",  "cmReport", "cmDelete",   "cmBoard",
+    "cmMode", "cmPrefs", "cmReady", "cmQuit",   "cmSetAside", "cmPageError"};
+
+// The most page error lines one run writes, and the longest one in bytes.
+inline constexpr int kPageErrorLines = 100;
+inline constexpr std::size_t kPageErrorBytes = 400;
+
+// A page error's text as one log line: control characters become spaces and
+// the text is cut to kPageErrorBytes without splitting a character.
+std::string pageErrorLine(std::string_view text);
 
 // How the page reaches a bound function.
 enum class Binding {
@@ -84,6 +94,7 @@ class Bridge {
   PrefsStore& prefs_;
   Leaderboard& board_;
   Platform& platform_;
+  int pageErrors_ = 0;
 };
 
 }  // namespace cm

@@ -40,7 +40,8 @@ constexpr const char* kHostObject = R"JS(
     prefs: function (text) { return window.cmPrefs(text); },
     quit: function () { return window.cmQuit(); },
     ready: function (word) { return window.cmReady(word); },
-    setAside: function (why) { return window.cmSetAside(why); }
+    setAside: function (why) { return window.cmSetAside(why); },
+    pageError: function (text) { return window.cmPageError(text); }
   };
 })();
 )JS";

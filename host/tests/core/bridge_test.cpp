@@ -190,6 +190,29 @@ TEST_F(BridgeTest, ReadyWritesATimingLine) {
   EXPECT_NE(text.find(" page shown +"), std::string::npos) << text;
 }
 
+TEST_F(BridgeTest, PageErrorsAreLoggedOnOneLineEachUpToTheRunsLimit) {
+  EXPECT_EQ(call("cmPageError", R"(["TypeError: x is null (/views/hud.js:12)\nsecond line"])").kind,
+            BridgeAnswer::Kind::Null);
+  std::string text = logText();
+  EXPECT_NE(text.find(" page error: TypeError: x is null (/views/hud.js:12) second line\n"), std::string::npos) << text;
+  EXPECT_EQ(call("cmPageError", "[]").kind, BridgeAnswer::Kind::Reject);
+  for (int i = 1; i < kPageErrorLines + 20; ++i) call("cmPageError", R"(["again"])");
+  text = logText();
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("page error: again"); at != std::string::npos; at = text.find("page error: again", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, static_cast<std::size_t>(kPageErrorLines - 2));
+  EXPECT_NE(text.find("page error: further page errors of this run are not logged"), std::string::npos);
+}
+
+TEST(PageErrorLine, ControlCharactersBecomeSpacesAndLongTextIsCutWhole) {
+  EXPECT_EQ(pageErrorLine("a\tb\r\nc\x7f"), "a b  c ");
+  EXPECT_EQ(pageErrorLine(std::string(kPageErrorBytes, 'x')), std::string(kPageErrorBytes, 'x'));
+  // "é" is two bytes; a cut inside one drops the whole character.
+  std::string wide = std::string(kPageErrorBytes - 1, 'x') + "\xc3\xa9tail";
+  EXPECT_EQ(pageErrorLine(wide), std::string(kPageErrorBytes - 1, 'x') + "…");
+}
+
 TEST_F(BridgeTest, PrefsDrivePausingAndRejectBadText) {
   EXPECT_EQ(call("cmPrefs", R"(["{\"paused\":true}"])").kind, BridgeAnswer::Kind::Null);
   EXPECT_TRUE(app.counter.paused());

@@ -53,6 +53,23 @@ WebKitWebContext* makeContext(const std::filesystem::path& dataDir) {
   return context;
 }
 
+// The page's background colour (--bg of its style sheet): the window and the
+// view show it before the first page is drawn, instead of a white flash.
+constexpr const char* kPageBackground = "#14121a";
+
+void paintBackground(GtkWidget* window, WebKitWebView* view) {
+  GdkRGBA colour;
+  if (!gdk_rgba_parse(&colour, kPageBackground)) return;
+  webkit_web_view_set_background_color(view, &colour);
+  GtkCssProvider* css = gtk_css_provider_new();
+  std::string rule = std::string("window { background-color: ") + kPageBackground + "; }";
+  if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr)) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  g_object_unref(css);
+}
+
 void tuneSettings(WebKitWebView* view) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -84,6 +101,7 @@ class GtkWebView final : public WebView {
     gtk_window_set_default_size(GTK_WINDOW(window_), options.width, options.height);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    paintBackground(window_, view_);
     g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
     gtk_widget_show_all(window_);
   }

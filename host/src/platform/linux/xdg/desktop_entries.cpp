@@ -71,6 +71,53 @@ Status usableProgramPath(std::string_view path) {
   return {};
 }
 
+std::optional<std::string> execProgram(std::string_view entry) {
+  for (std::string_view line : linesOf(entry)) {
+    if (!setsKey(line, "Exec")) continue;
+    std::string_view value = trimmed(trimmed(line).substr(4));
+    value = trimmed(value.substr(1));  // past "="
+    // The string value's own escapes first: \\ stands for one backslash.
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == '\\' && i + 1 < value.size()) {
+        char next = value[++i];
+        text += next == 's' ? ' ' : next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+      } else {
+        text += value[i];
+      }
+    }
+    // Then the argument's quoting: inside double quotes a backslash escapes
+    // the next character; outside, the program ends at the first space.
+    std::string program;
+    bool quoted = !text.empty() && text.front() == '"';
+    for (std::size_t i = quoted ? 1 : 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (quoted && c == '"') return program;
+      if (!quoted && c == ' ') break;
+      if (quoted && c == '\\' && i + 1 < text.size()) c = text[++i];
+      if (c == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
+      program += c;
+    }
+    if (quoted) return std::nullopt;  // the closing quote is missing
+    return program;
+  }
+  return std::nullopt;
+}
+
+bool handlesScheme(std::string_view entry) {
+  for (std::string_view line : linesOf(entry)) {
+    if (!setsKey(line, "MimeType")) continue;
+    std::string_view types = trimmed(trimmed(line).substr(8));
+    types = types.substr(1);
+    while (!types.empty()) {
+      std::size_t end = types.find(';');
+      if (trimmed(types.substr(0, end)) == kSchemeMime) return true;
+      types = end == std::string_view::npos ? std::string_view() : types.substr(end + 1);
+    }
+  }
+  return false;
+}
+
 std::string schemeEntry(std::string_view program) {
   return entry(program, "%u", "MimeType=x-scheme-handler/clackmoor;\nNoDisplay=true\n");
 }

@@ -141,9 +141,8 @@ left=()
 while read -r path; do
   [[ -e "/$path" && ! -d "/$path" ]] && left+=("/$path")
 done < <(dpkg-deb --fsys-tarfile "$game_deb" | tar -t; dpkg-deb --fsys-tarfile "$board_deb" | tar -t)
-for path in /etc/systemd/system/multi-user.target.wants/clackmoor-board.service /var/lib/systemd/deb-systemd-helper-enabled/clackmoor-board.service.dsh-also; do
-  [[ -e "$path" || -L "$path" ]] && left+=("$path")
-done
+# The unit's enablement links and deb-systemd-helper's records of them.
+while read -r path; do left+=("$path"); done < <(find /etc/systemd /var/lib/systemd -name 'clackmoor-board*' 2>/dev/null)
 ((${#left[@]} == 0)) && pass "no file of the packages is left" || fail "left behind: ${left[*]}"
 dpkg-query -W -f='${Package} ${Version}\n' | sort >"$E2E_TMP/after.txt"
 cmp -s "$E2E_TMP/before.txt" "$E2E_TMP/after.txt" && pass "the installed packages are as before" ||

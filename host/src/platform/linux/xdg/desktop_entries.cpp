@@ -42,6 +42,43 @@ bool setsKey(std::string_view line, std::string_view key) {
   return trimmed(line.substr(key.size())).starts_with('=');
 }
 
+// The value of a line that sets the key, without the spaces around "=".
+std::string_view valueOf(std::string_view line, std::string_view key) {
+  return trimmed(trimmed(trimmed(line).substr(key.size())).substr(1));
+}
+
+// A string value with its escapes resolved: \s, \t, \n, \r and \\.
+std::string unescaped(std::string_view value) {
+  std::string text;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c == '\\' && i + 1 < value.size()) {
+      c = value[++i];
+      c = c == 's' ? ' ' : c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    text += c;
+  }
+  return text;
+}
+
+// The first argument of an Exec command: in double quotes, where a backslash
+// escapes the next character, or bare up to the first space; %% is one %.
+// Nothing when the closing quote is missing.
+std::optional<std::string> firstArgument(std::string_view command) {
+  const bool quoted = command.starts_with('"');
+  std::string argument;
+  for (std::size_t i = quoted ? 1 : 0; i < command.size(); ++i) {
+    char c = command[i];
+    if (quoted && c == '"') return argument;
+    if (!quoted && c == ' ') break;
+    if (quoted && c == '\\' && i + 1 < command.size()) c = command[++i];
+    if (c == '%' && i + 1 < command.size() && command[i + 1] == '%') ++i;
+    argument += c;
+  }
+  if (quoted) return std::nullopt;
+  return argument;
+}
+
 }  // namespace
 
 std::string execQuote(std::string_view path) {
@@ -73,33 +110,7 @@ Status usableProgramPath(std::string_view path) {
 
 std::optional<std::string> execProgram(std::string_view entry) {
   for (std::string_view line : linesOf(entry)) {
-    if (!setsKey(line, "Exec")) continue;
-    std::string_view value = trimmed(trimmed(line).substr(4));
-    value = trimmed(value.substr(1));  // past "="
-    // The string value's own escapes first: \\ stands for one backslash.
-    std::string text;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      if (value[i] == '\\' && i + 1 < value.size()) {
-        char next = value[++i];
-        text += next == 's' ? ' ' : next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-      } else {
-        text += value[i];
-      }
-    }
-    // Then the argument's quoting: inside double quotes a backslash escapes
-    // the next character; outside, the program ends at the first space.
-    std::string program;
-    bool quoted = !text.empty() && text.front() == '"';
-    for (std::size_t i = quoted ? 1 : 0; i < text.size(); ++i) {
-      char c = text[i];
-      if (quoted && c == '"') return program;
-      if (!quoted && c == ' ') break;
-      if (quoted && c == '\\' && i + 1 < text.size()) c = text[++i];
-      if (c == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
-      program += c;
-    }
-    if (quoted) return std::nullopt;  // the closing quote is missing
-    return program;
+    if (setsKey(line, "Exec")) return firstArgument(unescaped(valueOf(line, "Exec")));
   }
   return std::nullopt;
 }
@@ -107,8 +118,7 @@ std::optional<std::string> execProgram(std::string_view entry) {
 bool handlesScheme(std::string_view entry) {
   for (std::string_view line : linesOf(entry)) {
     if (!setsKey(line, "MimeType")) continue;
-    std::string_view types = trimmed(trimmed(line).substr(8));
-    types = types.substr(1);
+    std::string_view types = valueOf(line, "MimeType");
     while (!types.empty()) {
       std::size_t end = types.find(';');
       if (trimmed(types.substr(0, end)) == kSchemeMime) return true;

@@ -8,6 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash tools/setup.sh >/dev/null
+command -v dpkg-shlibdeps >/dev/null || { echo "package: needs Debian's dpkg-dev (dpkg-shlibdeps, dpkg-buildflags)" >&2; exit 1; }
 
 out=build/package
 version="${CLACKMOOR_VERSION:-$(cmake -P host/cmake/Version.cmake)}"

@@ -9,7 +9,7 @@ set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
-need_tools lintian desktop-file-validate appstreamcli systemd-analyze dpkg-deb apt-get Xvfb openbox xprop node runuser
+need_tools lintian desktop-file-validate appstreamcli systemd-analyze dpkg-deb apt-get Xvfb openbox xprop xdg-mime node runuser
 
 export DEBIAN_FRONTEND=noninteractive
 apt_locked() { flock /tmp/clackmoor-apt.lock apt-get "$@"; }
@@ -72,6 +72,10 @@ echo "== package: the installed game"
 home="$E2E_TMP/home"
 mkdir -p "$home/run"
 chmod 700 "$home/run"
+entry=/usr/share/applications/clackmoor.desktop
+grep -q '^NoDisplay=true' "$entry" && fail "the menu entry is hidden" || pass "the menu entry is shown"
+handler="$(env -i PATH=/usr/bin:/bin HOME="$home" xdg-mime query default x-scheme-handler/clackmoor 2>&1)"
+[[ "$handler" == clackmoor.desktop ]] && pass "clackmoor: links open the installed entry" || fail "xdg-mime: $handler"
 start_private_desktop
 env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" DISPLAY="$DISPLAY_OUTER" NO_AT_BRIDGE=1 \
   /usr/bin/clackmoor >"$E2E_TMP/game.log" 2>&1 &

@@ -23,6 +23,11 @@ if [[ -f tools/test-service.sh ]]; then
   bash tools/test-service.sh
 fi
 
+# The Debian packages, installed and purged again (as root on Debian only).
+if [[ -f tools/test-package.sh ]]; then
+  bash tools/test-package.sh
+fi
+
 # The page in a real browser.
 if [[ -f tools/test-browser.sh ]]; then
   bash tools/test-browser.sh

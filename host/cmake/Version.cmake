@@ -20,3 +20,10 @@ function(clackmoor_version out)
   endif()
   set(${out} "${stamp}-${rev}" PARENT_SCOPE)
 endfunction()
+
+# Run as a script (cmake -P host/cmake/Version.cmake from the project's
+# folder), it prints the version text, so packages carry the same one.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  clackmoor_version(_text)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${_text}")
+endif()

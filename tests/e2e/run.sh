@@ -24,6 +24,13 @@ check_start_lines "$log_outer"
 
 title="$(window_title "$DISPLAY_OUTER")"
 if [[ "$title" == Clackmoor* ]]; then pass "window of class clackmoor titled \"$title\""; else fail "no window of class clackmoor with the title (got \"$title\")"; fi
+# The window carries the game's icon from the build folder too.
+if DISPLAY=$DISPLAY_OUTER xprop -id "$(game_window "$DISPLAY_OUTER")" -notype 32c _NET_WM_ICON |
+  node "$root/tests/package/wm_icon.js" "$root/host/desktop/icons/clackmoor-48.png" >"$E2E_TMP/icon.txt"; then
+  pass "_NET_WM_ICON is the game's icon ($(head -1 "$E2E_TMP/icon.txt"))"
+else
+  fail "_NET_WM_ICON: $(paste -sd' ' "$E2E_TMP/icon.txt")"
+fi
 
 lines_before=$(wc -l <"$log_outer")
 second_status=0

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace cm {
 namespace {
 
@@ -17,6 +20,30 @@ TEST(ExecQuote, QuotesAsTheDesktopEntryRulesAsk) {
       {"/opt/it's/x", R"("/opt/it's/x")"},
   };
   for (const auto& [path, quoted] : rows) EXPECT_EQ(execQuote(path), quoted) << path;
+}
+
+TEST(ExecProgram, ReadsBackWhatExecQuoteWroteAndBareNames) {
+  for (const char* path : {"/usr/bin/clackmoor", "/home/a b/clackmoor", "/opt/$HOME/`id`/x", "/opt/say \"hi\"/x",
+                           "/opt/back\\slash", "/opt/100%/x", "/opt/it's/x"}) {
+    EXPECT_EQ(execProgram(schemeEntry(path)), path) << path;
+  }
+  const std::pair<const char*, std::optional<std::string>> rows[] = {
+      {"[Desktop Entry]\nExec=clackmoor %u\n", "clackmoor"},
+      {"[Desktop Entry]\nExec = /usr/games/clackmoor\n", "/usr/games/clackmoor"},
+      {"[Desktop Entry]\nTryExec=/x\nName=Clackmoor\n", std::nullopt},
+      {"[Desktop Entry]\nExec=\"/opt/half\n", std::nullopt},
+  };
+  for (const auto& [entry, program] : rows) EXPECT_EQ(execProgram(entry), program) << entry;
+}
+
+TEST(HandlesScheme, FindsTheSchemeAmongTheEntrysMimeTypes) {
+  const std::pair<const char*, bool> rows[] = {
+      {"MimeType=x-scheme-handler/clackmoor;\n", true},
+      {"Name=x\nMimeType = text/plain;x-scheme-handler/clackmoor\n", true},
+      {"MimeType=x-scheme-handler/clackmoorx;\n", false},
+      {"Name=x-scheme-handler/clackmoor\n", false},
+  };
+  for (const auto& [entry, handles] : rows) EXPECT_EQ(handlesScheme(entry), handles) << entry;
 }
 
 TEST(UsableProgramPath, RefusesPathsThatWouldWriteABrokenCommand) {

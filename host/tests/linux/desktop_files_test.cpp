@@ -52,6 +52,61 @@ TEST(DesktopFiles, RegisteringWritesTheEntryAndTheDefaultBesideOtherLines) {
     for (const auto& item : fs::directory_iterator(folder)) EXPECT_NE(item.path().filename().string()[0], '.');
 }
 
+// A program as a package installs it: <prefix>/bin/clackmoor with the
+// scheme's entry in <prefix>/share/applications.
+std::string installedProgram(const fs::path& prefix, const std::string& entry) {
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "applications");
+  writeFile(prefix / "bin" / "clackmoor", "");
+  writeFile(prefix / "share" / "applications" / "clackmoor.desktop", entry);
+  return (prefix / "bin" / "clackmoor").string();
+}
+
+const char kInstalledEntry[] = "[Desktop Entry]\nType=Application\nName=Clackmoor\nExec=clackmoor %u\n"
+                               "MimeType=x-scheme-handler/clackmoor;\n";
+
+TEST(DesktopFiles, AnInstalledProgramWritesNoFileOfTheUsersOwn) {
+  Desktop d;
+  std::string program = installedProgram(d.dir.path() / "usr", kInstalledEntry);
+  d.files.registerScheme(program);
+  d.files.setAutostart(true, program);
+  EXPECT_FALSE(fs::exists(d.files.schemeFile()));
+  EXPECT_FALSE(fs::exists(d.files.mimeappsFile()));
+  EXPECT_NE(readFile(d.files.autostartFile()).find("Exec=\"" + program + "\" --overlay\n"), std::string::npos);
+  EXPECT_NE(d.logText().find("/usr/share/applications/clackmoor.desktop opens clackmoor: links"), std::string::npos);
+}
+
+TEST(DesktopFiles, AnInstalledStartRemovesOnlyTheUserEntryOfAProgramThatIsGone) {
+  Desktop d;
+  std::string program = installedProgram(d.dir.path() / "usr", kInstalledEntry);
+  fs::path clone = d.dir.path() / "clone" / "clackmoor";
+  fs::create_directories(clone.parent_path());
+  writeFile(clone, "");
+  d.files.registerScheme(clone.string());
+  const std::string cloneEntry = readFile(d.files.schemeFile());
+
+  d.files.registerScheme(program);
+  EXPECT_EQ(readFile(d.files.schemeFile()), cloneEntry) << "the clone is still there";
+  const std::string foreign = "[Desktop Entry]\nName=Mine\nExec=\"/gone/editor\" %f\nMimeType=text/plain;\n";
+  writeFile(d.files.schemeFile(), foreign);
+  d.files.registerScheme(program);
+  EXPECT_EQ(readFile(d.files.schemeFile()), foreign) << "not an entry of the scheme";
+
+  writeFile(d.files.schemeFile(), cloneEntry);
+  fs::remove(clone);
+  d.files.registerScheme(program);
+  EXPECT_FALSE(fs::exists(d.files.schemeFile()));
+  EXPECT_NE(d.logText().find("protocol: removed " + d.files.schemeFile().string()), std::string::npos);
+}
+
+TEST(DesktopFiles, AnEntryBesideTheProgramThatLacksTheSchemeIsNoInstalledOne) {
+  Desktop d;
+  std::string program = installedProgram(d.dir.path() / "usr", "[Desktop Entry]\nName=Clackmoor\nExec=clackmoor\n");
+  d.files.registerScheme(program);
+  EXPECT_NE(readFile(d.files.schemeFile()).find("Exec=\"" + program + "\" %u\n"), std::string::npos);
+  EXPECT_FALSE(installedSchemeEntry("/clackmoor"));
+}
+
 TEST(DesktopFiles, AnUnusableProgramPathLeavesAWorkingEntryAlone) {
   Desktop d;
   d.files.registerScheme("/opt/clackmoor");

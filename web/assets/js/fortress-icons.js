@@ -2209,6 +2209,22 @@
       '..dddddddd..',
       '............',
     ],
+    // The game's own face: the window's icon, the menu's and the package's
+    // (tools/app-icon.js enlarges it to every size).
+    clackmoor: [
+      '.....kYY....',
+      '.....kYd....',
+      '....ckce....',
+      '..r.ccce.r..',
+      '.rrRccce.rrR',
+      'rrrRRocrrrRR',
+      'rrrRRccrrrRR',
+      '.abccccecabc',
+      '.aocbbbbcaoc',
+      '.abcbvvbcabc',
+      '.abcbvvbcabc',
+      '.GggggvgggGG',
+    ],
   };
 
   // Names that show the picture of another icon.

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/linux/app_icon.h"
+
 // Xlib defines Status as a macro; the host's own Status is meant below.
 #undef Status
 
@@ -32,6 +34,7 @@ Status initUi(int& argc, char**& argv, const std::string& programName) {
   gdk_set_allowed_backends("x11");
   if (gtk_init_check(&argc, &argv)) {
     gdk_set_program_class(programName.c_str());
+    useAppIcon();
     return {};
   }
   const char* display = std::getenv("DISPLAY");

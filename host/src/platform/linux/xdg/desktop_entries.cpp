@@ -42,6 +42,43 @@ bool setsKey(std::string_view line, std::string_view key) {
   return trimmed(line.substr(key.size())).starts_with('=');
 }
 
+// The value of a line that sets the key, without the spaces around "=".
+std::string_view valueOf(std::string_view line, std::string_view key) {
+  return trimmed(trimmed(trimmed(line).substr(key.size())).substr(1));
+}
+
+// A string value with its escapes resolved: \s, \t, \n, \r and \\.
+std::string unescaped(std::string_view value) {
+  std::string text;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c == '\\' && i + 1 < value.size()) {
+      c = value[++i];
+      c = c == 's' ? ' ' : c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    text += c;
+  }
+  return text;
+}
+
+// The first argument of an Exec command: in double quotes, where a backslash
+// escapes the next character, or bare up to the first space; %% is one %.
+// Nothing when the closing quote is missing.
+std::optional<std::string> firstArgument(std::string_view command) {
+  const bool quoted = command.starts_with('"');
+  std::string argument;
+  for (std::size_t i = quoted ? 1 : 0; i < command.size(); ++i) {
+    char c = command[i];
+    if (quoted && c == '"') return argument;
+    if (!quoted && c == ' ') break;
+    if (quoted && c == '\\' && i + 1 < command.size()) c = command[++i];
+    if (c == '%' && i + 1 < command.size() && command[i + 1] == '%') ++i;
+    argument += c;
+  }
+  if (quoted) return std::nullopt;
+  return argument;
+}
+
 }  // namespace
 
 std::string execQuote(std::string_view path) {
@@ -69,6 +106,26 @@ Status usableProgramPath(std::string_view path) {
   }
   if (path.ends_with(kDeletedSuffix)) return fail("the program was replaced while it ran: " + std::string(path));
   return {};
+}
+
+std::optional<std::string> execProgram(std::string_view entry) {
+  for (std::string_view line : linesOf(entry)) {
+    if (setsKey(line, "Exec")) return firstArgument(unescaped(valueOf(line, "Exec")));
+  }
+  return std::nullopt;
+}
+
+bool handlesScheme(std::string_view entry) {
+  for (std::string_view line : linesOf(entry)) {
+    if (!setsKey(line, "MimeType")) continue;
+    std::string_view types = valueOf(line, "MimeType");
+    while (!types.empty()) {
+      std::size_t end = types.find(';');
+      if (trimmed(types.substr(0, end)) == kSchemeMime) return true;
+      types = end == std::string_view::npos ? std::string_view() : types.substr(end + 1);
+    }
+  }
+  return false;
 }
 
 std::string schemeEntry(std::string_view program) {

@@ -2,6 +2,7 @@
 // The texts of the XDG files that tie the game to the desktop: the URL
 // scheme's desktop entry, the autostart entry and the scheme's default in
 // mimeapps.list. Pure functions; writing them is desktop_files.h.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ inline constexpr std::string_view kDesktopId = "clackmoor.desktop";
 // The program path as one argument of an Exec line: in double quotes with ",
 // `, $ and \ escaped, then every \ doubled for the string value, % as %%.
 std::string execQuote(std::string_view path);
+
+// The program an entry's Exec line starts, read back as execQuote wrote it
+// (or bare, up to the first space); nothing when the entry has no Exec line.
+std::optional<std::string> execProgram(std::string_view entry);
+
+// Whether the entry opens clackmoor: addresses (its MimeType lists the scheme).
+bool handlesScheme(std::string_view entry);
 
 // A path an Exec line can start: absolute, no control characters, not a
 // program the kernel reports as deleted (rebuilt while it ran).

@@ -127,6 +127,11 @@ void DesktopFiles::registerScheme(const std::string& program) {
     log_.line("protocol: " + usable.error().message + "; the URL scheme is left as it was");
     return;
   }
+  if (std::optional<fs::path> installed = installedSchemeEntry(program)) {
+    log_.line("protocol: " + installed->string() + " opens clackmoor: links");
+    dropDeadSchemeFile();
+    return;
+  }
   if (!write(schemeFile(), schemeEntry(program), "protocol")) return;
   std::error_code ec;
   fs::path list = mimeappsFile();
@@ -136,6 +141,24 @@ void DesktopFiles::registerScheme(const std::string& program) {
     return;
   }
   write(list, withSchemeDefault(old.value_or("")), "protocol");
+}
+
+// The user's entry of an earlier run from a clone hides the installed one.
+// It goes once the program it starts is gone; one that starts a program that
+// is still there, or one that is not ours, stays.
+void DesktopFiles::dropDeadSchemeFile() {
+  fs::path file = schemeFile();
+  std::optional<std::string> text = readText(file);
+  if (!text || !handlesScheme(*text)) return;
+  std::optional<std::string> program = execProgram(*text);
+  if (!program || !program->starts_with('/')) return;
+  std::error_code ec;
+  if (fs::exists(fs::path(*program), ec) || ec) return;
+  if (fs::remove(file, ec)) {
+    log_.line("protocol: removed " + file.string() + ", left by a run of " + *program + ", which is gone");
+  } else if (ec) {
+    log_.line("protocol: cannot remove " + file.string() + ": " + ec.message());
+  }
 }
 
 void DesktopFiles::setAutostart(bool on, const std::string& program) {
@@ -150,6 +173,15 @@ void DesktopFiles::setAutostart(bool on, const std::string& program) {
     return;
   }
   write(file, autostartEntry(program), "autostart");
+}
+
+std::optional<fs::path> installedSchemeEntry(const std::string& program) {
+  fs::path bin = fs::path(program).parent_path();
+  if (bin.filename() != "bin") return std::nullopt;
+  fs::path entry = bin.parent_path() / "share" / "applications" / std::string(kDesktopId);
+  std::optional<std::string> text = readText(entry);
+  if (!text || !handlesScheme(*text)) return std::nullopt;
+  return entry;
 }
 
 std::string runningProgramPath() {

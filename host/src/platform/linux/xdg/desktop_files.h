@@ -1,6 +1,7 @@
 #pragma once
 // Writes the URL scheme and autostart files under the user's XDG folders.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/log.h"
@@ -33,6 +34,9 @@ class DesktopFiles {
   DesktopFiles(XdgPlaces places, Log& log) : places_(std::move(places)), log_(log) {}
 
   // The clackmoor: URL scheme opens program; it becomes the scheme's default.
+  // An installed program's own entry registers the scheme already: then no
+  // file of the user's is written, as one of the same name would hide the
+  // installed entry from the menu.
   void registerScheme(const std::string& program);
   // Starts program with --overlay at login, or stops doing so.
   void setAutostart(bool on, const std::string& program);
@@ -43,10 +47,15 @@ class DesktopFiles {
 
  private:
   bool write(const std::filesystem::path& file, const std::string& text, const char* what);
+  void dropDeadSchemeFile();
 
   XdgPlaces places_;
   Log& log_;
 };
+
+// The installed entry of program: <prefix>/share/applications/clackmoor.desktop
+// for <prefix>/bin/<name>, when that entry opens clackmoor: links.
+std::optional<std::filesystem::path> installedSchemeEntry(const std::string& program);
 
 // The running program's path (/proc/self/exe), empty when it cannot be read.
 std::string runningProgramPath();

@@ -44,4 +44,6 @@ if [[ -f tests/e2e/run.sh ]]; then
   echo "== host: end-to-end, saves and single instance"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/saves.sh
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/window_modes.sh
+  echo "== host: end-to-end, input devices read directly and hotkeys on any layout"
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/evdev.sh
 fi

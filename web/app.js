@@ -643,7 +643,7 @@
       panels();
       hook('board');
       const notice = inputNotice(host() && host().platform);
-      if (notice) toast('key', notice, '', true);
+      if (notice) toast('key', notice, 'lost notice', true);
       ready('shown');
       // While the castle rests nothing changes, so the display is only
       // redrawn with the panels, once a second. Without a scene, battles and

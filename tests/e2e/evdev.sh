@@ -140,4 +140,60 @@ fi
 [[ -n "${EVDEV_SHOT:-}" ]] && { sleep 2; import -display "$DISPLAY_NESTED" -window root "$EVDEV_SHOT"; }
 stop_game wayland
 
+# --- XInput2: hotkeys by the key on any layout, a held key through Xephyr -------
+# xdotool on the outer display presses keys by their US position; Xephyr
+# hands the same key codes to its own display, whose layout is changed here.
+game_env layouts
+start_game layouts "$DISPLAY_NESTED"
+llog="$(game_log layouts)"
+wait_for_line "$llog" ' page shown +' 60 || fail "layouts: no \"page shown\" line"
+lwin="$(game_window "$DISPLAY_NESTED")"
+overlay="264x222+524+366|264x282+524+306"
+hotkeys() { grep -c 'Strg+Alt+F' "$llog"; }
+
+DISPLAY=$DISPLAY_NESTED setxkbmap -layout ru,us
+sleep 0.5
+fired=$(hotkeys)
+drive_xephyr_window hotkey ctrl+alt+f
+if wait_until 5 frame_is "$DISPLAY_NESTED" "$lwin" "$overlay" && (($(hotkeys) == fired + 1)); then
+  pass "a Cyrillic first group (ru,us): Ctrl+Alt+F at the F key switches to the overlay"
+else
+  fail "ru,us: Ctrl+Alt+F left the window at $(frame_of "$DISPLAY_NESTED" "$lwin")"
+fi
+
+# Dvorak gives F at the US Y key: the layout is read again when it changes.
+DISPLAY=$DISPLAY_NESTED setxkbmap -layout us -variant dvorak
+sleep 0.5
+fired=$(hotkeys)
+drive_xephyr_window hotkey ctrl+alt+f  # the key gives U now
+sleep 1
+drive_xephyr_window hotkey ctrl+alt+y  # the key gives F
+if wait_until 5 frame_is "$DISPLAY_NESTED" "$lwin" "800x600+0+0" && (($(hotkeys) == fired + 1)); then
+  pass "switched to Dvorak while running: the key that gives F fires, the old F key does not"
+else
+  fail "Dvorak: $(($(hotkeys) - fired)) hotkeys, window at $(frame_of "$DISPLAY_NESTED" "$lwin")"
+fi
+
+DISPLAY=$DISPLAY_NESTED setxkbmap -layout us
+sleep 0.5
+drive_xephyr_window hotkey ctrl+alt+f
+if wait_until 5 frame_is "$DISPLAY_NESTED" "$lwin" "$overlay"; then
+  pass "back to us: Ctrl+Alt+F switches again"
+else
+  fail "back to us: Ctrl+Alt+F left the window at $(frame_of "$DISPLAY_NESTED" "$lwin")"
+fi
+
+# A key held 2 s: the outer server repeats it, and Xephyr passes each repeat
+# on as a release and a press; it is one press.
+sleep 1  # the hotkey's own three keys reach a pull first
+before=$(count_pulls "$llog")
+DISPLAY=$DISPLAY_OUTER xdotool windowfocus --sync "$XEPHYR_WINDOW" 2>/dev/null
+DISPLAY=$DISPLAY_OUTER xdotool keydown a
+sleep 2
+DISPLAY=$DISPLAY_OUTER xdotool keyup a
+sleep 1
+read -r k _ <<<"$(sum_pulls "$llog" "$before")"
+if [[ $k == 1 ]]; then pass "a key held 2 s through Xephyr counts once"; else fail "a key held 2 s through Xephyr counted $k"; fi
+stop_game layouts
+
 summary

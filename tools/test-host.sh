@@ -46,4 +46,6 @@ if [[ -f tests/e2e/run.sh ]]; then
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/window_modes.sh
   echo "== host: end-to-end, input devices read directly and hotkeys on any layout"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/evdev.sh
+  echo "== host: end-to-end, a headless Wayland session (weston)"
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/wayland.sh
 fi

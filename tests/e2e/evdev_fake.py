@@ -9,10 +9,13 @@
   evdev_fake.py move FIFO DX DY STEPS    STEPS relative moves of DX, DY counts
   evdev_fake.py hotkey FIFO LETTER       Ctrl+Alt+LETTER pressed and released
   evdev_fake.py repeat FIFO N            one press of A, N auto-repeats, the release
+  evdev_fake.py stream FIFO HZ SECONDS   a mouse reporting HZ times a second (REL_X,
+                                         REL_Y, SYN_REPORT), written every millisecond
 """
 import os
 import struct
 import sys
+import time
 
 EV_SYN, EV_KEY, EV_REL, EV_ABS = 0, 1, 2, 3
 KEY = {'a': 30, 's': 31, 'd': 32, 'f': 33, 'h': 35, 'ctrl': 29, 'alt': 56}
@@ -97,9 +100,27 @@ def main(argv):
     elif what == 'repeat':
         data = event(EV_KEY, KEY['a'], 1) + SYN + (event(EV_KEY, KEY['a'], 2) + SYN) * int(argv[3])
         data += event(EV_KEY, KEY['a'], 0) + SYN
+    elif what == 'stream':
+        stream(fifo, int(argv[3]), float(argv[4]))
+        return
     else:
         sys.exit(__doc__)
     write(fifo, data)
+
+
+def stream(fifo, hz, seconds):
+    batch = (event(EV_REL, REL_X, 3) + event(EV_REL, REL_Y, 4) + SYN) * (hz // 1000)
+    fd = os.open(fifo, os.O_WRONLY)
+    start = time.monotonic()
+    ms = 0
+    while ms < seconds * 1000:
+        os.write(fd, batch)
+        ms += 1
+        delay = start + ms / 1000 - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+    os.close(fd)
+    print(ms * (hz // 1000))
 
 
 if __name__ == '__main__':

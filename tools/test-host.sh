@@ -23,7 +23,7 @@ cmake -S host -B "$fuzz_build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=R
 cmake --build "$fuzz_build" -j2
 rm -rf "$fuzz_build/artifacts"
 mkdir -p "$fuzz_build/artifacts"
-for target in save_prefs page_path bridge_args; do
+for target in save_prefs page_path bridge_args evdev_stream; do
   corpus="$fuzz_build/corpus/$target"
   mkdir -p "$corpus"
   cp host/fuzz/corpus/"$target"/* "$corpus"/

@@ -82,17 +82,22 @@ else
   fail "after Ctrl+Alt+F the window is $(frame_of "$DISPLAY_NESTED" "$win")"
 fi
 
-# A keyboard plugged in while the game runs.
+# A keyboard plugged in while the game runs. (The hotkey's own three keys
+# reach a pull first.)
+sleep 1
 before=$(count_pulls "$elog")
 start_ns=$(date +%s%N)
 python3 "$fake" tree "$tree" event7:keyboard
 exec {late}<>"$tree/dev/event7"
-python3 "$fake" keys "$tree/dev/event7" 3
-if pulled_within "$elog" "$before" 2 1 3; then
+python3 "$fake" keys "$tree/dev/event7" 7
+if pulled_within "$elog" "$before" 2 1 7; then
   pass "a keyboard added while running counted after $((($(date +%s%N) - start_ns) / 1000000)) ms (goal 2 s)"
 else
-  fail "a keyboard added while running was not counted within 2 s"
+  fail "a keyboard added while running was not counted within 2 s: $(sum_pulls "$elog" "$before")"
 fi
+sleep 0.5
+read -r k _ <<<"$(sum_pulls "$elog" "$before")"
+if [[ $k == 7 ]]; then pass "its 7 keys counted once"; else fail "the added keyboard's 7 keys gave k=$k"; fi
 
 # A device that goes away: the others go on.
 exec {mouse}>&-

@@ -23,7 +23,7 @@ cmake -S host -B "$fuzz_build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=R
 cmake --build "$fuzz_build" -j2
 rm -rf "$fuzz_build/artifacts"
 mkdir -p "$fuzz_build/artifacts"
-for target in save_prefs page_path bridge_args; do
+for target in save_prefs page_path bridge_args evdev_stream; do
   corpus="$fuzz_build/corpus/$target"
   mkdir -p "$corpus"
   cp host/fuzz/corpus/"$target"/* "$corpus"/
@@ -45,4 +45,8 @@ if [[ -f tests/e2e/run.sh ]]; then
   echo "== host: end-to-end, saves and single instance"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/saves.sh
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/window_modes.sh
+  echo "== host: end-to-end, input devices read directly and hotkeys on any layout"
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/evdev.sh
+  echo "== host: end-to-end, a headless Wayland session (weston)"
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/wayland.sh
 fi

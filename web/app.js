@@ -441,6 +441,15 @@
     };
   }
 
+  // The fix the player needs when the host can read no keyboard in a Wayland
+  // session (CMHost.platform.input), else ''.
+  const XWAYLAND_ONLY =
+    'Only keys and clicks in XWayland windows are counted: add yourself to the input group ' +
+    '(sudo usermod -aG input $USER), then log out and in.';
+  function inputNotice(platform) {
+    return isRecord(platform) && platform.input === 'xwayland-only' ? XWAYLAND_ONLY : '';
+  }
+
   let pulling = false;
 
   // Takes the counts and the window mode; settles once they are in (at once
@@ -704,6 +713,8 @@
       hook('picture');
       root.document.body.classList.remove('starting');
       hook('board');
+      const notice = inputNotice(host() && host().platform);
+      if (notice) toast('key', notice, 'lost notice', true);
       ready('shown');
       // While the castle rests nothing changes, so the display is only
       // redrawn with the panels, once a second. Without a scene, battles and
@@ -773,6 +784,8 @@
     small,
     // The words for the host's platform (CMHost.platform unless one is given).
     platformWords: (platform = host() && host().platform) => platformWords(platform),
+    // The input notice for the host's platform (CMHost.platform unless one is given).
+    inputNotice: (platform = host() && host().platform) => inputNotice(platform),
     hostPrefs,
     pushPrefs,
     // Feeds the pending counts to the rules now (before quitting).

@@ -172,6 +172,15 @@ test('platformWords names the desktop the host runs on and escapes the save fold
   }
 });
 
+test('inputNotice tells the fix only when the host reads no keyboard in a Wayland session', () => {
+  const notice = app.inputNotice({ os: 'linux', input: 'xwayland-only' });
+  assert.equal(notice, 'Only keys and clicks in XWayland windows are counted: add yourself to the input group ' +
+    '(sudo usermod -aG input $USER), then log out and in.');
+  for (const platform of [{ os: 'linux', input: 'evdev' }, { os: 'linux', input: 'x11' }, { os: 'linux' }, undefined, 'xwayland-only']) {
+    assert.equal(app.inputNotice(platform), '', JSON.stringify(platform));
+  }
+});
+
 test('hostPrefs fills the four host preferences from a save, defaults for the rest', () => {
   const defaults = { hideFullscreen: true, autostart: false, paused: false, clickThrough: false };
   assert.deepEqual(app.hostPrefs(undefined), defaults);

@@ -207,3 +207,11 @@ test('the settings panel: a box per preference as stored, the platform\'s words'
   const html = S.settingsHTML(prefs, false, words);
   assert.ok(html.includes('data-howto') && html.includes('data-reset'), 'the dispatcher\'s buttons stay');
 });
+
+test('the settings panel carries the input notice, escaped, above the save folder', () => {
+  const words = { autostart: 'start at login', footer: 'Save: ~' };
+  const prefs = { hideFullscreen: true, autostart: false, paused: false, clickThrough: false };
+  const html = S.settingsHTML(prefs, false, words, 'add yourself <now> (sudo usermod -aG input $USER)');
+  assert.match(html, /<p class="notice">add yourself &lt;now&gt; \(sudo usermod -aG input \$USER\)<\/p><p class="foot">Save: ~<\/p>$/);
+  assert.ok(!S.settingsHTML(prefs, false, words, '').includes('notice'));
+});

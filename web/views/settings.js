@@ -32,7 +32,7 @@
 
   // The panel from the preferences, the sound choice and the platform's
   // words (whose footer comes escaped).
-  function settingsHTML(prefs, sound, words) {
+  function settingsHTML(prefs, sound, words, notice) {
     let html = '<div class="prefs">';
     for (const [k, label] of PREFS) {
       const info = k === 'clickThrough' ? infoButton('clickInfo', CLICK_THROUGH_INFO) : '';
@@ -44,6 +44,7 @@
       '<button type="button" data-howto>how to play</button>' +
       '<button type="button" data-reset class="danger">reset game</button>' +
       '<button type="button" data-quit>quit</button></div>';
+    if (notice) html += '<p class="notice">' + esc(notice) + '</p>';
     return html + '<p class="foot">' + words.footer + '</p>';
   }
 
@@ -104,7 +105,7 @@
   function settingsUI() {
     const el = A.$('settings');
     if (!el) return;
-    A.setHTML(el, settingsHTML(prefsRecord(), !!A.ui.sound, A.platformWords()));
+    A.setHTML(el, settingsHTML(prefsRecord(), !!A.ui.sound, A.platformWords(), A.inputNotice()));
     el.addEventListener('change', onChange);
     A.pushPrefs();
   }

@@ -60,13 +60,15 @@ Trace traceFromEnvironment() {
   return value != nullptr && std::string(value) == "1" ? Trace::On : Trace::Off;
 }
 
-Status bindBridge(WebView& view, Bridge& bridge, Log& log, const std::filesystem::path& dataDir, Trace trace) {
+Status bindBridge(WebView& view, Bridge& bridge, Log& log, const std::filesystem::path& dataDir, Trace trace,
+                  const std::string& input) {
   BridgeScriptSettings settings;
   settings.binding = Binding::WebKitMessageHandlers;
   settings.os = "linux";
   settings.dataDir = dataDir.string();
   settings.testOffset = testOffset(log);
   settings.version = std::string(version());
+  settings.input = input;
   view.addInitScript(bridgeScript(settings));
   if (trace == Trace::On) view.addInitScript(kPullTimer);
 

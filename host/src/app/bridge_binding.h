@@ -1,6 +1,7 @@
 #pragma once
 // Puts the bridge into the page: the injected script and the ten bound functions.
 #include <filesystem>
+#include <string>
 
 #include "core/bridge.h"
 #include "core/log.h"
@@ -15,7 +16,9 @@ enum class Trace { Off, On };
 
 Trace traceFromEnvironment();
 
-// Fails with the error of the first binding that could not be made.
-Status bindBridge(WebView& view, Bridge& bridge, Log& log, const std::filesystem::path& dataDir, Trace trace);
+// Fails with the error of the first binding that could not be made. input
+// goes into the page's platform record (how the host counts input).
+Status bindBridge(WebView& view, Bridge& bridge, Log& log, const std::filesystem::path& dataDir, Trace trace,
+                  const std::string& input = "");
 
 }  // namespace cm

@@ -47,11 +47,12 @@ const char kHooksFailed[] = "Clackmoor could not start counting (keyboard/mouse 
 
 // Starts the input thread with the hotkeys handed to the UI thread and waits
 // for its report; the game runs on without counting when it fails.
-void startCounting(Counter& counter, HostPlatform& platform, Log& log, const std::string& title) {
+void startCounting(Counter& counter, HostPlatform& platform, Log& log, const std::string& title,
+                   const InputChoice& input) {
   CounterCallbacks callbacks;
   callbacks.onHotkey = [&platform](std::uint8_t vk) { platform.dispatch([&platform, vk] { platform.hotkey(vk); }); };
   callbacks.onLeftDown = [&platform](std::int32_t x, std::int32_t y) { return platform.leftDown(x, y); };
-  Status report = startInputThread(counter, std::move(callbacks)).get();
+  Status report = startInputThread(counter, std::move(callbacks), input).get();
   if (report) return;
   log.line("hooks: " + report.error().message);
   messageBox(title, kHooksFailed + report.error().message);
@@ -111,7 +112,11 @@ int runHost(int argc, char** argv) {
   platform.readPrefsFrom([&core] { return core.prefs.current(); });
   systemDpi();  // read once on the UI thread
 
-  if (Status bound = bindBridge(window, core.bridge, log, dir.value(), traceFromEnvironment()); !bound) {
+  // Chosen before the page loads: the page's platform record says when the
+  // player must be told how to make the session's input readable.
+  const InputChoice input = chooseInput();
+  log.line(input.logLine);
+  if (Status bound = bindBridge(window, core.bridge, log, dir.value(), traceFromEnvironment(), input.field); !bound) {
     log.line("bind: " + bound.error().message);
     return kExitBindFailed;
   }
@@ -128,7 +133,7 @@ int runHost(int argc, char** argv) {
   platform.onEnding([&claim] { claim.lock->stopAnswering(); });
   platform.registerProtocol();
 
-  startCounting(core.counter, platform, log, title);
+  startCounting(core.counter, platform, log, title, input);
   log.timing("hooks");
 
   platform.watchFullscreen();

@@ -50,6 +50,9 @@ struct BridgeScriptSettings {
   std::string dataDir;  // CMHost.platform.dataDir
   std::optional<std::int64_t> testOffset;  // set in a test build only
   std::string version;  // CMHost.platform.version, the build stamp
+  // CMHost.platform.input, left out when empty: how the host counts input
+  // ("x11", "evdev", or "xwayland-only" when it can read no keyboard).
+  std::string input;
 };
 
 std::string bridgeScript(const BridgeScriptSettings& settings);

@@ -69,6 +69,7 @@ std::string bridgeScript(const BridgeScriptSettings& settings) {
   if (settings.binding == Binding::WebKitMessageHandlers) script += messageHandlerStubs();
   script += kHostObject;
   nlohmann::json platform = {{"os", settings.os}, {"dataDir", settings.dataDir}, {"version", settings.version}};
+  if (!settings.input.empty()) platform["input"] = settings.input;
   script += "window.CMHost.platform = " + jsonText(platform) + ";";
   if (settings.testOffset) script += "\nwindow.CMHost.testOffset = " + std::to_string(*settings.testOffset) + ";";
   return script;

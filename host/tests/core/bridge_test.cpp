@@ -241,6 +241,14 @@ TEST(BridgeScript, BindsEveryFunctionInOrderAndDefinesCMHost) {
   EXPECT_EQ(script.find("testOffset"), std::string::npos);
 }
 
+TEST(BridgeScript, PlatformRecordTellsHowInputIsCounted) {
+  BridgeScriptSettings settings{Binding::Native, "linux", "/d", {}, "1"};
+  settings.input = "xwayland-only";
+  EXPECT_NE(bridgeScript(settings).find(
+                R"(window.CMHost.platform = {"dataDir":"/d","input":"xwayland-only","os":"linux","version":"1"};)"),
+            std::string::npos);
+}
+
 TEST(BridgeScript, TestBuildSetsTheOffsetLast) {
   std::string script = bridgeScript({Binding::Native, "linux", "/d", 86400000});
   EXPECT_EQ(script.find("webkit.messageHandlers"), std::string::npos);

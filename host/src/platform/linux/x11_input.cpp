@@ -17,8 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/input_source.h"
-#include "platform/linux/x11_keys.h"
+#include "platform/linux/input_threads.h"
+#include "platform/linux/repeat_guard.h"
+#include "platform/linux/x11_keymap.h"
 
 namespace cm {
 
@@ -53,9 +54,8 @@ RawMask rawMask(bool motion) {
 class XInputReader {
  public:
   XInputReader(Display* display, int opcode, Counter& counter)
-      : display_(display), root_(DefaultRootWindow(display)), opcode_(opcode), counter_(counter) {
+      : display_(display), root_(DefaultRootWindow(display)), opcode_(opcode), counter_(counter), keymap_(display) {
     xtestProperty_ = XInternAtom(display_, "XTEST Device", False);
-    readKeymap();
     readDevices();
   }
 
@@ -63,14 +63,15 @@ class XInputReader {
   // are read a little late and the key is already released; keys held since
   // before the thread started are asked of the server.
   bool isKeyDown(std::uint8_t vk) {
+    const KeyTable& vkOf = keymap_.table();
     for (int code = 0; code < 256; ++code) {
-      if (down_[code] && vkOf_[code] == vk) return true;
+      if (down_[code] && vkOf[code] == vk) return true;
     }
     char keys[32];
     XQueryKeymap(display_, keys);
     for (int code = 0; code < 256; ++code) {
       bool down = (static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1;
-      if (down && vkOf_[code] == vk) return true;
+      if (down && vkOf[code] == vk) return true;
     }
     return false;
   }
@@ -122,11 +123,7 @@ class XInputReader {
   }
 
   void handle(XEvent& event) {
-    if (event.type == MappingNotify) {
-      XRefreshKeyboardMapping(&event.xmapping);
-      readKeymap();
-      return;
-    }
+    if (keymap_.handle(event)) return;
     XGenericEventCookie* cookie = &event.xcookie;
     if (cookie->type != GenericEvent || cookie->extension != opcode_) return;
     // Motion queued before the pause took effect: the read at its end measures it.
@@ -136,7 +133,11 @@ class XInputReader {
       readDevices();
     } else {
       auto* raw = static_cast<XIRawEvent*>(cookie->data);
-      handleRaw(cookie->evtype, raw->detail, sourceOf(raw->sourceid));
+      bool key = cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease;
+      if (key && raw->detail >= 0 && raw->detail < 256) down_[raw->detail] = cookie->evtype == XI_RawKeyPress;
+      bool repeat = key && repeats_.isRepeat(raw->sourceid, static_cast<unsigned>(raw->detail),
+                                             cookie->evtype == XI_RawKeyPress, raw->time);
+      if (!repeat) handleRaw(cookie->evtype, raw->detail, sourceOf(raw->sourceid));
     }
     XFreeEventData(display_, cookie);
   }
@@ -145,12 +146,11 @@ class XInputReader {
     switch (type) {
       case XI_RawKeyPress:
       case XI_RawKeyRelease: {
-        if (detail >= 0 && detail < 256) down_[detail] = type == XI_RawKeyPress;
         KeyRecord key;
         key.source = source;
         key.makeCode = static_cast<std::uint16_t>(detail);
         key.flags = type == XI_RawKeyRelease ? kKeyBreak : 0;
-        key.vkey = detail >= 0 && detail < 256 ? vkOf_[detail] : 0xFF;
+        key.vkey = detail >= 0 && detail < 256 ? keymap_.table()[detail] : 0xFF;
         counter_.keyboard(key);
         break;
       }
@@ -232,26 +232,13 @@ class XInputReader {
     return xtest;
   }
 
-  void readKeymap() {
-    vkOf_.fill(0xFF);
-    int first = 0, last = 0;
-    XDisplayKeycodes(display_, &first, &last);
-    int perCode = 0;
-    KeySym* syms = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perCode);
-    if (syms == nullptr) return;
-    for (int code = first; code <= last && code < 256; ++code) {
-      KeySym sym = perCode > 0 ? syms[(code - first) * perCode] : NoSymbol;
-      vkOf_[code] = virtualKeyFor(sym, static_cast<unsigned>(code));
-    }
-    XFree(syms);
-  }
-
   Display* display_;
   Window root_;
   int opcode_;
   Counter& counter_;
   Atom xtestProperty_ = None;
-  std::array<std::uint8_t, 256> vkOf_{};
+  X11Keymap keymap_;
+  RepeatGuard repeats_;
   std::array<bool, 256> down_{};  // by keycode, from the raw events
   std::vector<bool> xtest_;
   bool motionPaused_ = false;
@@ -284,7 +271,7 @@ Result<int> selectRawEvents(Display* display) {
 
 }  // namespace
 
-std::future<Status> startInputThread(Counter& counter, CounterCallbacks callbacks) {
+std::future<Status> startX11Input(Counter& counter, CounterCallbacks callbacks) {
   auto report = std::make_shared<std::promise<Status>>();
   std::future<Status> future = report->get_future();
   GdkDisplay* gdk = gdk_display_get_default();

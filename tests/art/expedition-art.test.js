@@ -178,6 +178,40 @@ test('fighting, the party stands in the room\'s left part; in a raid in rows of 
   assert.deepEqual(px(five, room.x + 9 + 1, room.cy - 3 + 1), [90, 120, 180]);
 });
 
+test('a raid of twenty fights inside every room, the pack or boss in front and whole', () => {
+  // Wardens without a role: no shots or flashes over the enemies.
+  const party = Array.from({ length: 20 }, () => ({ cls: 'warden', role: 'none' }));
+  const warden = ['90,120,180', '180,186,196', '40,36,34', '150,160,176'];
+  for (const place of ['r-cathedral', 'r-ogre', 'r-sauros']) {
+    const lay = D.layout(place, 7);
+    const th = D.THEME[place];
+    lay.rooms.forEach((room, i) => {
+      const type = D.encTypes(7)[i];
+      const foe = (type === 'final' ? [150, 40, 40] : type === 'boss' ? th[4].map((c) => Math.round(c * 0.8)) : th[4]).join();
+      const at = (pic, inside) => {
+        const n = { foe: 0, warden: 0 };
+        for (let y = 0; y < D.H; y++) {
+          for (let x = 0; x < D.W; x++) {
+            const inRoom = x >= room.x && x < room.x + room.w && y >= room.y && y < room.y + room.h;
+            if (inRoom !== inside) continue;
+            const c = px(pic, x, y).join();
+            if (c === foe) n.foe++;
+            if (warden.includes(c)) n.warden++;
+          }
+        }
+        return n;
+      };
+      const fight = D.drawDungeon(run(place, 7, party, i, 0.85, 1), 0, 1.6, {});
+      const alone = D.drawDungeon(run(place, 7, [], i, 0.85, 1), 0, 1.6, {});
+      const name = place + ' room ' + i;
+      assert.ok(at(fight, true).warden >= 80, name + ': the party stands in the room');
+      assert.equal(at(fight, false).warden, 0, name + ': nobody outside it');
+      assert.ok(at(alone, true).foe > 0, name);
+      assert.equal(at(fight, true).foe, at(alone, true).foe, name + ': the enemies are not covered');
+    });
+  }
+});
+
 test('framing: a window 70 high following the leader while running, the whole dungeon letterboxed after', () => {
   const cases = [
     [true, 1.6, 112, 70],
@@ -211,6 +245,6 @@ const PINNED = {
   'land map': 361150491,
   'dungeon fighting a boss': 2368167698,
   'raid walking': 2799855189,
-  'raid lost': 2920682609,
+  'raid lost': 302604766,
   'dungeon won': 3852166866,
 };

@@ -86,7 +86,7 @@ start_x() {
 start_private_desktop() {
   unset WAYLAND_DISPLAY
   export NO_AT_BRIDGE=1
-  start_x outer Xvfb -screen 0 1280x800x24 -nolisten tcp -noreset
+  start_x outer Xvfb -screen 0 "${E2E_SCREEN:-1280x800}x24" -nolisten tcp -noreset
   DISPLAY=$DISPLAY_OUTER openbox --sm-disable --config-file "$(dirname "${BASH_SOURCE[0]}")/openbox-rc.xml" \
     >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)

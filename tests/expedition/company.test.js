@@ -117,15 +117,19 @@ test('selling: gold by rarity and item level; junk is what nobody could use', ()
   assert.deepEqual(s.exp.bag, []);
 });
 
-test('sellJunk keeps what a member away on a run could use', () => {
+test('sellJunk sells what only a member away on a run could use', () => {
   const s = company();
   for (const m of s.exp.roster) gearUp(s, m, 8, 8);
   const bow = bagItem(s, 'weapon', 2, 9, 'dps', null, null, 'bow');
+  const helm = bagItem(s, 'helm', 2, 9, 'tank', null, null);
   const ranger = byClass(s, 'ranger');
   assert.ok(X.start(s, 'barrow', [ranger.id], T0));
   assert.equal(X.bestFor(s, bow), null, 'nobody at home gains');
-  assert.equal(X.sellJunk(s), 0);
-  assert.deepEqual(s.exp.bag, [bow]);
+  assert.ok(X.bestFor(s, helm), 'the warden at home gains');
+  const gold = s.gold;
+  assert.equal(X.sellJunk(s), X.sellGold(s, bow));
+  assert.equal(s.gold, gold + X.sellGold(s, bow));
+  assert.deepEqual(s.exp.bag, [helm]);
 });
 
 test('a bag of 40 after a dismissal keeps 40 by selling the weakest pieces', () => {

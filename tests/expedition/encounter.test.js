@@ -138,7 +138,16 @@ test('an epic boss drop carries the boss\'s name; other drops the place\'s theme
   assert.equal(X.item(s, 'shield', 2, 4, 'tank', p, 'Rotgut the Gravedigger', 'shield').name, 'Barrow Shield');
   assert.equal(X.item(s, 'boots', 0, 4, 'dps', p, 'Rotgut the Gravedigger').name, "Recruit's Treads");
   assert.equal(X.item(s, 'amulet', 2, 4, 'heal', null, null).name, 'Fine Pendant');
-  for (const place of X.PLACES) for (const boss of place.bosses) assert.match(X.BOSS_OWNER[boss], /^[A-Z][\w-]*('s|')$/, boss);
+  assert.equal(X.item(s, 'amulet', 3, 40, 'heal', X.PLACE_BY_ID['r-sauros'], 'Sauros the Warlock').name, "Sauros's Pendant");
+  assert.equal(X.item(s, 'helm', 3, 30, 'tank', X.PLACE_BY_ID.bonegate, 'Gatewarden Mortis').name, "Mortis's Greathelm");
+  // One word of the boss's own name, and always "'s", names ending in s too.
+  for (const place of X.PLACES) {
+    for (const boss of place.bosses) {
+      const owner = X.BOSS_OWNER[boss];
+      assert.match(owner, /^[A-Z][\w-]*'s$/, boss);
+      assert.ok(boss.split(' ').includes(owner.slice(0, -2)), boss + ': ' + owner);
+    }
+  }
 });
 
 test('the final boss of a raid with the weekly bonus drops six pieces', () => {

@@ -3,7 +3,7 @@
 // byte for byte as it was, generator included.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { X, T0, MIN, json, company, byClass, add } = require('../support/expedition.js');
+const { F, X, T0, MIN, json, company, byClass, add } = require('../support/expedition.js');
 
 const DAY = 86400000;
 
@@ -71,6 +71,55 @@ test('refusals leave the state byte-identical', () => {
     assert.ok(!result, `${name}: refused`);
     assert.equal(json(s), before, `${name}: state unchanged`);
   }
+});
+
+// Company operations that refuse on a game with no expedition record yet, and
+// on a record whose repair would raise the id counter or fill in fields.
+const COMPANY = [
+  ['equip', (s) => X.equip(s, 'm1', 'i999')],
+  ['unequip', (s) => X.unequip(s, 'm99', 'helm')],
+  ['equipBestAll', (s) => X.equipBestAll(s)],
+  ['sell', (s) => X.sell(s, 'i999')],
+  ['sellJunk', (s) => X.sellJunk(s)],
+  ['hire', (s) => X.hire(s, 'm99', T0)],
+  ['rerollTavern', (s) => { s.gold = 0; return X.rerollTavern(s, T0); }],
+  ['dismiss', (s) => X.dismiss(s, 'm99')],
+  ['setHeroRole', (s) => X.setHeroRole(s, 'bard')],
+];
+
+const UNREPAIRED = [
+  ['no record', (s) => { delete s.exp; }],
+  ['a null record', (s) => { s.exp = null; }],
+  ['an id counter below the ids in use', (s) => { s.exp.nid = 2; }],
+  ['fields a repair fills in', (s) => { delete s.exp.clog; delete s.exp.week; s.exp.hero.lv.tank = 0; }],
+  ['a record from before weapon kinds', (s) => { s.exp.v = 1; delete s.exp.roster[0].eq.weapon.wt; }],
+];
+
+test('a refused company operation neither makes nor repairs the record', () => {
+  for (const [state, spoil] of UNREPAIRED) {
+    for (const [name, call] of COMPANY) {
+      const s = company(7, T0);
+      spoil(s);
+      s.gold = 0;
+      const before = json(s);
+      assert.ok(!call(s), `${name} on ${state}: refused`);
+      assert.equal(json(s), before, `${name} on ${state}: state unchanged`);
+      assert.equal('exp' in s, before.includes('"exp"'), `${name} on ${state}: no record made`);
+    }
+  }
+});
+
+test('an accepted company operation on an unrepaired record repairs it', () => {
+  const s = company(7, T0);
+  s.exp.nid = 2;
+  delete s.exp.clog;
+  assert.ok(X.setHeroRole(s, 'tank'));
+  assert.equal(s.exp.hero.role, 'tank');
+  assert.deepEqual(s.exp.clog, []);
+  assert.ok(s.exp.nid > 2);
+  const fresh = F.create(7, T0);
+  assert.ok(X.setHeroRole(fresh, 'heal'), 'a game without a record gets one');
+  assert.equal(fresh.exp.roster.length, 4);
 });
 
 test('the same ids are accepted once each; start keeps its own copy of the list', () => {

@@ -68,7 +68,7 @@ test("a member's spells are listed, locked until learnt", () => {
   assert.equal((list.match(/ic-lock/g) || []).length, 2);
 });
 
-test('the junk button offers what selling the junk brings, upgrades of members away included', () => {
+test('the junk button offers what selling the junk brings, pieces only members away could use included', () => {
   const s = game();
   const ranger = s.exp.roster.find((m) => m.cls === 'ranger');
   const bow = X.item(s, 'weapon', 2, 9, 'dps', null, null, 'bow');
@@ -80,5 +80,5 @@ test('the junk button offers what selling the junk brings, upgrades of members a
   assert.ok(new RegExp('class="item r2 dim"[^>]*data-xitem="' + bow.id + '"').test(html), 'dimmed: no one at home gains');
   const offered = Number(html.match(/data-xjunk[^>]*>✕ <i[^>]*><\/i>(\d+)</)[1]);
   assert.equal(offered, X.sellJunk(clone(s)));
-  assert.equal(offered, X.sellGold(s, junk));
+  assert.equal(offered, X.sellGold(s, junk) + X.sellGold(s, bow));
 });

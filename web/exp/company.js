@@ -72,17 +72,16 @@
       '</div>' + slotsHTML(s, m, busy) + spellsHTML(m) + '</div>';
   }
 
-  // What selling the junk would bring: the pieces no member could use,
-  // members away on a run included, as the rules count them.
-  const junkGold = (s) =>
-    s.exp.bag.filter((it) => !s.exp.roster.some((m) => X.upFor(m, it) > 0)).reduce((n, it) => n + X.sellGold(s, it), 0);
+  // What selling the junk would bring: the dimmed pieces, those no member at
+  // home could use, as the rules count them.
+  const junkGold = (s) => s.exp.bag.filter((it) => !X.bestFor(s, it)).reduce((n, it) => n + X.sellGold(s, it), 0);
 
   function bagHTML(s, x, sel) {
     const ex = s.exp;
     const junk = junkGold(s);
     let h = '<div class="baghead">' + ic('bag') + ex.bag.length + '/' + CFG.bagMax +
       '<button type="button" data-xall title="Give every piece to whoever gains most">▲ all</button>' +
-      '<button type="button" data-xjunk title="Sell what helps nobody"' + dis(junk > 0) + '>✕ ' + ic('gold') + fmt(junk) + '</button>' +
+      '<button type="button" data-xjunk title="Sell what helps nobody at home"' + dis(junk > 0) + '>✕ ' + ic('gold') + fmt(junk) + '</button>' +
       '<button type="button" data-xsellmode' + (x.sell ? ' class="on"' : '') + ' title="Sell mode: click a piece to sell it">✕…</button></div>';
     if (!ex.bag.length) return h + '<p class="empty">empty · bosses drop loot</p>';
     const busy = X.inRun(s, sel.id);

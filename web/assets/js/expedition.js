@@ -270,8 +270,11 @@
   ];
   const PLACE_BY_ID = Object.fromEntries(PLACES.map((p) => [p.id, p]));
 
-  // How an epic piece names the boss that dropped it. Names that start with a
-  // title or an article use the word that stands for the boss itself.
+  // How an epic piece names the boss that dropped it: one word of the boss's
+  // name with "'s" appended, names ending in s included (Sauros's). Names that
+  // start with a title or an article use the word that stands for the boss
+  // itself; the two pairs of sisters go by their kind, so no plural needs a
+  // bare apostrophe.
   const BOSS_OWNER = {
     'Rotgut the Gravedigger': "Rotgut's",
     'Old Mother Moss': "Moss's",
@@ -286,7 +289,7 @@
     'The Rust Wyrm': "Wyrm's",
     'Deepking Dorvak': "Dorvak's",
     Thornback: "Thornback's",
-    'The Hollow Sisters': "Sisters'",
+    'The Hollow Sisters': "Hollow's",
     'Elder Bramble': "Bramble's",
     'Ulfang the Pale': "Ulfang's",
     'The Ice Maw': "Maw's",
@@ -306,9 +309,9 @@
     'Butcher Vargash': "Vargash's",
     'High King Ogdrum': "Ogdrum's",
     'The Bone Colossus': "Colossus's",
-    'The Lich Sisters': "Sisters'",
+    'The Lich Sisters': "Lich's",
     'Deathknight Vorhal': "Vorhal's",
-    'Sauros the Warlock': "Sauros'",
+    'Sauros the Warlock': "Sauros's",
   };
 
   // ---------------------------------------------------------------------------
@@ -492,9 +495,8 @@
     }
   }
 
-  function equip(s, mid, itemId) {
-    const ex = ensure(s);
-    if (!ex || mid === 'hero' || inRun(s, mid)) return false;
+  const equip = refusable(false, (s, ex, mid, itemId) => {
+    if (mid === 'hero' || inRun(s, mid)) return false;
     const m = member(s, mid);
     const at = ex.bag.findIndex((it) => it.id === itemId);
     if (!m || at < 0) return false;
@@ -503,21 +505,18 @@
     ex.bag.splice(at, 1);
     putOn(ex, m, it);
     return true;
-  }
+  });
 
-  function unequip(s, mid, slot) {
-    const ex = ensure(s);
-    if (!ex || mid === 'hero' || inRun(s, mid) || !SLOTS.includes(slot)) return false;
+  const unequip = refusable(false, (s, ex, mid, slot) => {
+    if (mid === 'hero' || inRun(s, mid) || !SLOTS.includes(slot)) return false;
     const m = member(s, mid);
     if (!m || !m.eq[slot]) return false;
     ex.bag.push(m.eq[slot]);
     m.eq[slot] = null;
     return true;
-  }
+  });
 
-  function equipBestAll(s) {
-    const ex = ensure(s);
-    if (!ex) return 0;
+  const equipBestAll = refusable(0, (s, ex) => {
     let count = 0;
     for (let k = 0; k < CFG.equipRounds; k++) {
       const list = atHome(s);
@@ -532,7 +531,7 @@
       count += 1;
     }
     return count;
-  }
+  });
 
   const sellGold = (s, it) =>
     round(CFG.sellActions[it.r] * Fortress.goldPerKey(s) * (1 + s.tier) * (1 + it.il / 10));
@@ -544,24 +543,20 @@
     return gold;
   }
 
-  function sell(s, id) {
-    const ex = ensure(s);
-    if (!ex) return 0;
+  const sell = refusable(0, (s, ex, id) => {
     const at = ex.bag.findIndex((it) => it.id === id);
     return at < 0 ? 0 : sellAt(s, at);
-  }
+  });
 
-  // Sells what no member could use; members away on a run count too, so
-  // their upgrades wait in the bag until they are back.
-  function sellJunk(s) {
-    const ex = ensure(s);
-    if (!ex) return 0;
+  // Sells what no member at home could use: members away on a run are not
+  // asked, so pieces only they could use are sold too.
+  const sellJunk = refusable(0, (s, ex) => {
     let gold = 0;
     for (let at = ex.bag.length - 1; at >= 0; at--) {
-      if (!bestAmong(ex.roster, ex.bag[at])) gold += sellAt(s, at);
+      if (!bestFor(s, ex.bag[at])) gold += sellAt(s, at);
     }
     return gold;
-  }
+  });
 
   const worth = (it) => it.il + CFG.rarBonus[it.r];
 
@@ -678,9 +673,8 @@
 
   // Only today's offers can be hired: yesterday's tavern is refused as it
   // stands, without making the new day's offers.
-  function hire(s, id, now) {
-    const ex = ensure(s);
-    if (!ex || !ex.tavern || ex.tavern.day !== Fortress.dayKey(now)) return false;
+  const hire = refusable(false, (s, ex, id, now) => {
+    if (!ex.tavern || ex.tavern.day !== Fortress.dayKey(now)) return false;
     const at = ex.tavern.offers.findIndex((m) => m.id === id);
     if (at < 0 || ex.roster.length >= rosterMax(s)) return false;
     const m = ex.tavern.offers[at];
@@ -690,35 +684,32 @@
     ex.tavern.offers.splice(at, 1);
     ex.roster.push(m);
     return true;
-  }
+  });
 
-  function rerollTavern(s, now) {
-    const ex = ensure(s);
-    if (!ex || !Number.isFinite(now)) return false;
+  const rerollTavern = refusable(false, (s, ex, now) => {
+    if (!Number.isFinite(now)) return false;
     const cost = rerollCost(s);
     if (s.gold < cost) return false;
     s.gold -= cost;
     makeOffers(s, now);
     return true;
-  }
+  });
 
-  function dismiss(s, id) {
-    const ex = ensure(s);
-    if (!ex || inRun(s, id)) return false;
+  const dismiss = refusable(false, (s, ex, id) => {
+    if (inRun(s, id)) return false;
     const at = ex.roster.findIndex((m) => m.id === id);
     if (at < 0) return false;
     const m = ex.roster.splice(at, 1)[0];
     for (const slot of SLOTS) if (m.eq[slot]) ex.bag.push(m.eq[slot]);
     trimBag(s);
     return true;
-  }
+  });
 
-  function setHeroRole(s, role) {
-    const ex = ensure(s);
-    if (!ex || !own(ROLES, role) || inRun(s, 'hero')) return false;
+  const setHeroRole = refusable(false, (s, ex, role) => {
+    if (!own(ROLES, role) || inRun(s, 'hero')) return false;
     ex.hero.role = role;
     return true;
-  }
+  });
 
   function woundedLeft(s, now) {
     const ex = rec(s);
@@ -850,6 +841,26 @@
     if (!isRecord(run.xp)) run.xp = {};
     if (!isRecord(run.rr)) run.rr = { boss: 0, any: 0 };
     return Number.isInteger(run.step) && run.step >= 0 && run.step <= n;
+  }
+
+  // A company operation `op(s, ex, ...args)` run on the usable record. When
+  // it refuses (returns `no`) the state is left as it was: no record made,
+  // nothing repaired, no number drawn.
+  function refusable(no, op) {
+    return (s, ...args) => {
+      const had = isRecord(s) && own(s, 'exp');
+      const old = had ? s.exp : undefined;
+      const text = isRecord(old) ? JSON.stringify(old) : null;
+      const rng = isRecord(s) ? s.rng : undefined;
+      const ex = isRecord(s) ? ensure(s) : null;
+      const out = ex ? op(s, ex, ...args) : no;
+      if (out !== no || !isRecord(s)) return out;
+      if (!had) delete s.exp;
+      else if (text === null) s.exp = old;
+      else if (JSON.stringify(s.exp) !== text) s.exp = JSON.parse(text);
+      s.rng = rng;
+      return no;
+    };
   }
 
   // The expedition record, made on first use (four volunteers join) and

@@ -275,6 +275,31 @@
     return out;
   }
 
+  // Left edge of the enemies in a room: a boss 3 pixels left of its spot, a
+  // pack of three 4 apart one more.
+  const enemyLeft = (room, isBoss) => enemySpot(room, isBoss)[0] - (isBoss ? 3 : 9);
+
+  // Member k of `count` fighting in a raid room: four abreast, 3 pixels apart,
+  // from 2 in and 4 down. Where twenty in that formation would leave the room
+  // or stand on the enemies, the ranks close up to fit between the room's left
+  // wall and the enemies (never narrower than half the room), top to bottom.
+  function raidSpot(room, isBoss, k, count) {
+    const cols = 4;
+    const rows = Math.ceil(count / cols);
+    const right = Math.max(room.x + Math.ceil(room.w / 2), enemyLeft(room, isBoss) - 2);
+    const bottom = room.y + room.h - 4;
+    const col = k % cols;
+    const row = Math.floor(k / cols);
+    if (room.x + 2 + 3 * (cols - 1) + 2 <= right && room.y + 4 + 3 * (rows - 1) <= bottom) {
+      return [room.x + 2 + 3 * col, room.y + 4 + 3 * row];
+    }
+    const left = room.x + 1;
+    const top = room.y + 2;
+    const dx = Math.min(3, (right - 2 - left) / (cols - 1));
+    const dy = rows > 1 ? Math.min(3, (bottom - top) / (rows - 1)) : 0;
+    return [left + Math.round(dx * col), top + Math.round(dy * row)];
+  }
+
   // Where the party stands this frame: the leader's length along the path,
   // whether it fights, and each member's position.
   function partyPlace(lay, view) {
@@ -287,15 +312,17 @@
     const room = lay.rooms[step];
     const inRoom = fighting || (!running && view.lost);
     const gap = lay.raid ? 3 : 5;
+    const isBoss = encTypes(lay.n)[step] !== 'trash';
+    const count = (view.party || []).length;
     const spots = (view.party || []).map((m, k) => {
       if (inRoom) {
-        if (lay.raid) return [room.x + 2 + 3 * (k % 4), room.y + 4 + 3 * Math.floor(k / 4)];
+        if (lay.raid) return raidSpot(room, isBoss, k, count);
         return [room.x + 3 + 4 * (k % 2) + 3 * Math.floor(k / 2), room.cy - 5 + ((3 * k) % 10)];
       }
       const [px, py] = pathAt(lay.path, lead - k * gap);
       return [Math.round(px) - 1, Math.round(py) - 2];
     });
-    return { step, lead, fighting, room, spots, leader: pathAt(lay.path, lead) };
+    return { step, lead, fighting, inRoom, room, spots, leader: pathAt(lay.path, lead) };
   }
 
   function fightMarks(data, lay, view, at, t) {
@@ -436,14 +463,18 @@
     const th = themeOf(view.place);
     const data = out && out.length === W * H * 4 ? out : new Uint8ClampedArray(W * H * 4);
     data.set(groundOf(lay));
-    enemies(data, lay, view, th, t);
     const at = partyPlace(lay, view);
+    // In a raid room the closed ranks reach the enemies, who are drawn in
+    // front so that the pack or the boss stays in sight.
+    const front = lay.raid && at.inRoom;
+    if (!front) enemies(data, lay, view, th, t);
     const walking = view.running && !at.fighting;
     const lift = walking ? Math.floor(t / 160) : 0;
     (view.party || []).forEach((m, k) => {
       const [x, y] = at.spots[k];
       figure(data, x, y, m.cls, { down: !view.running && view.lost, lift: walking ? 1 + ((lift + k) % 2) : 0 });
     });
+    if (front) enemies(data, lay, view, th, t);
     if (at.fighting) fightMarks(data, lay, view, at, t);
     applyFog(data, lightOf(lay, view, at));
     return { w: W, h: H, data, frame: frameRect(view, aspect, at.leader, cam || {}) };

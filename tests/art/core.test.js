@@ -94,10 +94,10 @@ test('the camera centres its focus and a preview fits the cut-out', () => {
   }
 });
 
-test('the next ring: half side 22 from tier 3, just outside the inner wall from tier 4', () => {
+test('the next ring: half side 22 from tier 3, just beyond the moat from tier 4', () => {
   assert.equal(Art.siteRing(Art.layout(3, false)), 22);
   assert.equal(Art.siteRing(Art.layout(0, false)), 10);
-  for (const tier of [4, 5, 6]) assert.equal(Art.siteRing(Art.layout(tier, false)), 16.5);
+  for (const tier of [4, 5, 6]) assert.equal(Art.siteRing(Art.layout(tier, false)), 29.5);
 });
 
 test('a nearer mark stays visible when a farther body is drawn after it', () => {

@@ -68,11 +68,11 @@
 
   FA.step('piles', (s) => {
     const n = Math.max(0, Math.min(4, Math.floor(Number(s.view.stock) || 0)));
-    // Two by two south of the siege yard's catapult: clear of the next
-    // ring's gate-side course, the lane and the graveyard.
+    // Two by two behind the chest pile, south of the siege yard: clear of
+    // the next ring's gate-side course, the lane, the graveyard and the field.
     for (let i = 0; i < n; i++) {
       const x = s.L.gx + 6.4 + 3.4 * (i % 2);
-      const y = 47.6 + 3.4 * Math.floor(i / 2);
+      const y = 52 + 3.4 * Math.floor(i / 2);
       if (i % 2 === 0) {
         for (const [dx, dy, z0] of BLOCKS) s.solid({ x: x + dx, y: y + dy, z0, w: 1.3, d: 1.3, h: 0.9, mat: 'light' });
       } else {

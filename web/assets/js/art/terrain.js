@@ -135,7 +135,7 @@
     if (inRect(x, y, 10, L.row - 2, 60, L.row + 17)) return true;
     const fd = L.field;
     if (inRect(x, y, fd.x0 - 2, fd.y0 - 2, fd.x1 + 2, fd.y1 + 2)) return true;
-    if (inRect(x, y, L.gx, 27, L.gx + 16, 55)) return true;
+    if (inRect(x, y, L.gx, 27, L.gx + 16, 59)) return true;
     if (x > CX && Math.abs(y - CX) < 4) return true;
     if (Math.abs(x - L.lane) < 2 && y > CX && y < L.street + 2) return true;
     if (Math.abs(y - L.street) < 2 && x > CX - L.streetEnd - 1 && x < L.lane + 2) return true;

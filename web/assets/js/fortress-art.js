@@ -103,8 +103,12 @@
     sn0: [57, 70, 111], sn1: [69, 81, 120], sn2: [78, 88, 125], ic0: [35, 56, 102], ic1: [48, 69, 113], ic2: [62, 79, 121],
   };
 
+  // Winter by day keeps clear value steps: the snow lying on tops is the
+  // brightest thing in the picture, the trodden snow of the ground a step
+  // below it and quieter, stone a step darker than in summer.
   const WINTER_DAY = {
-    gr0: [168, 186, 210], gr1: [208, 220, 236], gr2: [228, 236, 246], gr3: [244, 247, 252],
+    gr0: [150, 168, 200], gr1: [202, 213, 232], gr2: [214, 224, 240], gr3: [226, 234, 247],
+    s0: [62, 62, 78], s1: [92, 92, 110], s2: [126, 126, 142],
     lf0: [84, 66, 58], lf1: [112, 90, 76], lf2: [140, 116, 98],
     pi0: [28, 66, 58], pi1: [40, 88, 68], pi2: [58, 114, 80],
     hr0: [170, 178, 196], hr1: [220, 226, 236], hr2: [248, 250, 254],
@@ -116,6 +120,11 @@
     hr0: [62, 70, 94], hr1: [80, 90, 114], hr2: [98, 108, 132],
   };
   const DUSK_TINT = [1.1, 0.92, 0.88];
+  // A winter dusk is cold: blue shadows, the last light pink on the snow
+  // lying on tops, the lit windows warm against both.
+  const WINTER_DUSK_TINT = [0.98, 0.95, 1.08];
+  const WINTER_DUSK_DAY = 0.62;
+  const WINTER_DUSK_GLOW = { sn2: [255, 222, 214], sn1: [236, 214, 222] };
 
   // Material → [dark side (+x), medium side (+y), lit top, joint, top pattern].
   const MATERIALS = {
@@ -264,8 +273,11 @@
     }
     const dusk = {};
     for (const k of Object.keys(day)) {
-      dusk[k] = SHINING.includes(k) ? day[k] : mix(night[k], day[k], 0.55, DUSK_TINT);
+      if (SHINING.includes(k)) dusk[k] = day[k];
+      else if (!winter) dusk[k] = mix(night[k], day[k], 0.55, DUSK_TINT);
+      else dusk[k] = mix(night[k], day[k], WINTER_DUSK_DAY, WINTER_DUSK_TINT);
     }
+    if (winter) for (const k of Object.keys(WINTER_DUSK_GLOW)) dusk[k] = mix(dusk[k], WINTER_DUSK_GLOW[k], 0.6);
     return { day, dusk, night };
   }
 
@@ -553,8 +565,13 @@
         let key = mat[2];
         if (dzv < -0.25 && dzv <= dzu) key = mat[1];
         else if (dzu < -0.25) key = mat[0];
-        if (topPatternHit(topPat, u, x + u, y + v, z0 + z, tol)) key = mat[3];
-        if (this.winter && snow > 0 &&
+        const joint = topPatternHit(topPat, u, x + u, y + v, z0 + z, tol);
+        if (joint) key = mat[3];
+        // On a tiled roof snow fills the lit slopes between the rows of
+        // tiles and slides off the shaded slope, so a snowy roof still reads
+        // as a roof against the snowy ground.
+        const tileRow = topPat === 'tiles' && (joint || key === mat[0]);
+        if (this.winter && snow > 0 && !tileRow &&
             (snow >= 1 || hash(rnd(4 * (x + u)), rnd(4 * (y + v)), rnd(4 * z)) % 100 < 100 * snow)) {
           key = key === mat[0] ? 'sn0' : key === mat[1] ? 'sn1' : 'sn2';
         }

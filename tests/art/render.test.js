@@ -5,12 +5,12 @@ const { Art, fresh, crcOf, same, withoutChance } = require('./support.js');
 
 // Small views covering each tier family, phase and winter; their pixels are pinned.
 const PINNED = [
-  ['palisade by day', { tier: 0, phase: 'day', frame: 0 }, 1525412644],
-  ['motte at dusk', { tier: 1, phase: 'dusk', frame: 7 }, 3592449953],
-  ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 4006942988],
-  ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 1484984568],
-  ['citadel preview', { tier: 7, phase: 'day', thumb: true }, 3609770337],
-  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 2851564440],
+  ['palisade by day', { tier: 0, phase: 'day', frame: 0 }, 3487506298],
+  ['motte at dusk', { tier: 1, phase: 'dusk', frame: 7 }, 189998251],
+  ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 3836355240],
+  ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 1983611766],
+  ['citadel preview', { tier: 7, phase: 'day', thumb: true }, 632416376],
+  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 2462946357],
 ];
 
 test('small views are pinned by a checksum of their pixels', () => {

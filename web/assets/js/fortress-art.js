@@ -135,7 +135,9 @@
     thatch: ['h0', 'h1', 'h2', 'h0', 'thatch'],
     red: ['r0', 'r1', 'r2', 'r0', 'tiles'],
     slate: ['k0', 'k1', 'k2', 'k0', 'tiles'],
-    gold: ['au1', 'au', 'g2', 'au1', 'tiles'],
+    // Gold keeps its pale light for the gilded gate: a roof in pale light
+    // reads as flat yellow, so the lit slopes take the gold itself.
+    gold: ['au1', 'au', 'au', 'h0', 'tiles'],
     earth: ['e0', 'e1', 'e2', 'e0', ''],
     grass: ['gr0', 'gr1', 'gr3', 'gr0', ''],
     pine: ['pi0', 'pi1', 'pi2', 'pi0', ''],
@@ -400,6 +402,9 @@
     this.lists = null;
     this.hits = [];
     this.roofMat = null;
+    // While set, bodies are drawn as soft (the forest): their outlines are
+    // lighter, so the woods stay quiet around the castle.
+    this.soft = false;
   }
 
   const proto = Scene.prototype;
@@ -459,7 +464,7 @@
     if (d < f.zb[i]) return;
     this.put(i, this.colour(key));
     f.zb[i] = d;
-    f.id[i] = 1;
+    f.id[i] = this.soft ? 2 : 1;
     f.tg[i] = tag || 0;
   };
 
@@ -615,6 +620,10 @@
   // Shading passes
   // ---------------------------------------------------------------------------
 
+  const MASONRY_JOINT = 0.27;
+  // How far an outline pixel goes toward the outline colour: bodies, and the forest.
+  const OUTLINE_K = [0, 0.72, 0.5];
+
   function surfacePass(s) {
     const f = s.f;
     const R = Math.max(3, rnd(1.5 * s.Z));
@@ -634,11 +643,10 @@
         const p = sx + (row % 2) * R;
         const col = Math.floor(p / (2 * R + 1));
         const n = p - col * (2 * R + 1);
-        const hb = hash(row, col, 21) % 6;
-        if (hb === 0) s.mixAt(i, out, 0.12);
-        else if (hb === 1) s.mixAt(i, white, 0.07);
-        if (m === 0 || n === 0) s.mixAt(i, out, 0.38);
-        else if (m === 1) s.mixAt(i, white, 0.06);
+        // Quiet stone: a darker brick here and there, soft joints.
+        if (hash(row, col, 21) % 8 === 0) s.mixAt(i, out, 0.08);
+        if (m === 0 || n === 0) s.mixAt(i, out, MASONRY_JOINT);
+        else if (m === 1) s.mixAt(i, white, 0.05);
       } else if (kind === 2) {
         if (sx % 3 === 0) s.mixAt(i, out, 0.3);
         else if (hash(sx, Math.floor(sy / 2), 22) % 9 === 0) s.mixAt(i, out, 0.15);
@@ -679,7 +687,9 @@
     const px = f.px;
     const colours = new Uint8ClampedArray(found.length * 3);
     for (let k = 0; k < found.length; k += 2) {
-      for (let c = 0; c < 3; c++) colours[k * 3 + c] = Math.min(255, rnd(px[found[k + 1] * 3 + c] * 0.28 + out[c] * 0.72));
+      const j = found[k + 1];
+      const t = OUTLINE_K[f.id[j]];
+      for (let c = 0; c < 3; c++) colours[k * 3 + c] = Math.min(255, rnd(px[j * 3 + c] * (1 - t) + out[c] * t));
     }
     for (let k = 0; k < found.length; k += 2) {
       for (let c = 0; c < 3; c++) px[found[k] * 3 + c] = colours[k * 3 + c];

@@ -171,8 +171,10 @@
     }
     if (t >= 6) {
       const sx = k + ks / 2 - 2;
-      s.tower({ x: sx, y: sx, r: 2, h: kh + 7, mat: stone, roof: gold ? 'gold' : 'slate', deco: true, rh: 8 });
-      s.windows({ x: sx, y: sx, w: 4, d: 4 }, kh + 4.5, 1, 'y');
+      // Wide and tall enough to change the castle's outline at a glance.
+      s.tower({ x: sx - 0.6, y: sx - 0.6, r: 2.6, h: kh + 7, mat: stone, roof: gold ? 'gold' : 'slate', deco: true, rh: 9 });
+      s.windows({ x: sx - 0.6, y: sx - 0.6, w: 5.2, d: 5.2 }, kh + 4.5, 1, 'y');
+      s.windows({ x: sx - 0.6, y: sx - 0.6, w: 5.2, d: 5.2 }, kh + 4.5, 1, 'x');
       flagZ = kh + 15;
       topZ = kh + 14;
     }

@@ -148,6 +148,7 @@
   }
 
   FA.step('forest', (s) => {
+    s.soft = true;
     for (let gx = GRID.from[0]; gx < GRID.to[0]; gx += GRID.step) {
       for (let gy = GRID.from[1]; gy < GRID.to[1]; gy += GRID.step) {
         const h = hash(Math.trunc(10 * gx), Math.trunc(10 * gy), 9);
@@ -161,5 +162,6 @@
         else s.pine(x, y, 2 + 0.5 * (h % 3), k < 5 ? 'pine' : 'fir');
       }
     }
+    s.soft = false;
   });
 });

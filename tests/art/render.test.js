@@ -9,7 +9,7 @@ const PINNED = [
   ['motte at dusk', { tier: 1, phase: 'dusk', frame: 7 }, 189998251],
   ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 3836355240],
   ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 974107800],
-  ['citadel preview', { tier: 7, phase: 'day', thumb: true }, 632416376],
+  ['citadel preview', { tier: 7, phase: 'day', thumb: true }, 2760875725],
   ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 1131714509],
 ];
 

@@ -175,9 +175,9 @@
     if (t >= 6) {
       const sx = k + ks / 2 - 2;
       // Wide and tall enough to change the castle's outline at a glance.
-      s.tower({ x: sx - 0.6, y: sx - 0.6, r: 2.6, h: kh + 7, mat: stone, roof: gold ? 'gold' : 'slate', deco: true, rh: 9 });
-      s.windows({ x: sx - 0.6, y: sx - 0.6, w: 5.2, d: 5.2 }, kh + 4.5, 1, 'y');
-      s.windows({ x: sx - 0.6, y: sx - 0.6, w: 5.2, d: 5.2 }, kh + 4.5, 1, 'x');
+      s.tower({ x: sx - 1, y: sx - 1, r: 3, h: kh + 7, mat: stone, roof: gold ? 'gold' : 'slate', deco: true, rh: 9 });
+      s.windows({ x: sx - 1, y: sx - 1, w: 6, d: 6 }, kh + 4.5, 1, 'y');
+      s.windows({ x: sx - 1, y: sx - 1, w: 6, d: 6 }, kh + 4.5, 1, 'x');
       flagZ = kh + 15;
       topZ = kh + 14;
     }

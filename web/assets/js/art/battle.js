@@ -52,9 +52,9 @@
   // enemies' line, where they march in from, and where the two lines meet.
   // Far enough out that the sortie, the arrows and the fallen have room
   // between the gate and the enemy, on the stretch of road the camera shows.
-  const LINE = 8;
+  const LINE = 7;
   const MARCH = 24;
-  const MEET = 7;
+  const MEET = 6;
 
   // How many of a kind to show for k troops: grows with the logarithm.
   function many(k, f, max) {

@@ -39,7 +39,7 @@
   // road's north edge, east of where the fight stands and low enough that the
   // chests' tops stay off the road, so the battle is never hidden. The best
   // stands in the middle, the next ones alternately west and east of it.
-  const PILE = [[17.6, 36.2], [15, 36.3], [20.2, 36.1], [12.4, 36.4], [22.8, 36]];
+  const PILE = [[18.4, 36.3], [16.1, 36.3], [20.6, 36.3], [13.8, 36.3], [22.8, 36.3]];
 
   function entry(c) {
     if (c && typeof c === 'object') return { r: Math.max(0, Math.min(3, c.r | 0)), gift: !!c.gift };

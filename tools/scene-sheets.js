@@ -4,7 +4,10 @@
 //                      slot filled, by day and night, in summer and winter
 //   --battle out.png   a late-game battle at 0, 40, 85 and 100 %, won and lost
 //   --decos out.png    every decoration id in its slot, one cell each
-// Usage: node tools/scene-sheets.js --life|--battle|--decos out.png [--scale N] [--frame N]
+//   --busy out.png     the busiest scenes: a battle mid-fight with chests
+//                      waiting, in winter, with a ruined wall, at tiers 2, 5
+//                      and 7, by day and at dusk
+// Usage: node tools/scene-sheets.js --life|--battle|--decos|--busy out.png [--scale N] [--frame N]
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -12,7 +15,7 @@ const Art = require('../web/assets/js/fortress-art.js');
 const Rules = require('../web/assets/js/fortress.js');
 const { encodePng } = require('./icon-sheet.js');
 
-const USAGE = 'usage: scene-sheets.js --life|--battle|--decos out.png [--scale N] [--frame N]';
+const USAGE = 'usage: scene-sheets.js --life|--battle|--decos|--busy out.png [--scale N] [--frame N]';
 const GAP = 2;
 
 const levels = (lvl, tier) => {
@@ -73,6 +76,21 @@ function battleCells(frame) {
   return { cols: 4, cells };
 }
 
+function busyCells(frame) {
+  const cells = [];
+  for (const tier of [2, 5, 7]) {
+    const base = tier === 2 ? { ...MID, tier, buildings: levels(9, 2) } : { ...LATE, tier };
+    const buildings = { ...base.buildings, wall: { lvl: base.buildings.wall.lvl, cond: 2 } };
+    for (const phase of ['day', 'dusk']) {
+      cells.push({
+        ...base, buildings, phase, winter: true, frame, hero: HERO, chests: [0, 1, 2, 3, { r: 2, gift: true }],
+        anim: { type: 'wave', t: 0.6, won: true, boss: true, frost: true, fallen: 4 }, blood: 0.6,
+      });
+    }
+  }
+  return { cols: 2, cells };
+}
+
 function decoCells(frame) {
   const cells = Rules.DECO.map((d) => ({
     ...MID, phase: 'day', frame, winter: d.season === 'winter', deco: { [d.slot]: d.id },
@@ -103,7 +121,7 @@ function sheet({ cols, cells }, scale) {
   return encodePng(width, height, out);
 }
 
-const KINDS = { '--life': lifeCells, '--battle': battleCells, '--decos': decoCells };
+const KINDS = { '--life': lifeCells, '--battle': battleCells, '--decos': decoCells, '--busy': busyCells };
 
 function main(argv) {
   let kind = null;
@@ -131,4 +149,4 @@ if (require.main === module) {
   }
 }
 
-module.exports = { lifeCells, battleCells, decoCells, MID, LATE };
+module.exports = { lifeCells, battleCells, decoCells, busyCells, MID, LATE };

@@ -49,14 +49,18 @@ test('enemies advance, thin out and flee on a won battle, press the gate on a lo
   assert.equal(at(0, true).length, 9);
   assert.equal(at(0, true, true).length, 6);
   assert.equal(at(0.59, true).length, 9);
-  assert.equal(at(0.6, true).length, 6, 'every third gone from 60 %');
-  assert.equal(at(0.6, false).length, 9, 'a lost battle keeps them all');
+  const standing = (list) => list.filter((e) => !e.fallen);
+  assert.equal(standing(at(0.59, true)).length, 9);
+  assert.equal(standing(at(0.6, true)).length, 6, 'every third falls from 60 %');
+  assert.equal(at(0.6, true).length, 9, 'the fallen stay on the road');
+  assert.equal(standing(at(1, true)).filter((e) => e.x < gx + 20).length, 0, 'the rest have fled');
+  assert.equal(standing(at(0.6, false)).length, 9, 'a lost battle keeps them all');
   assert.equal(at(0.6, true, true)[0].kind, 'boss', 'the boss never drops out');
   const start = at(0, true)[0].x;
   const held = at(0.5, true)[0].x;
   assert.ok(start > held, 'they advance toward the gate');
-  assert.ok(Math.abs(at(1, true)[0].x - (gx + 5 + 40)) < 1e-9, 'fled 40 units up the road');
-  assert.ok(Math.abs(at(1, false)[0].x - (gx + 5 - 8)) < 1e-9, 'pressed 8 units toward the gate');
+  assert.ok(Math.abs(at(1, true)[0].x - (gx + B.LINE + 40)) < 1e-9, 'fled 40 units up the road');
+  assert.ok(Math.abs(at(1, false)[0].x - (gx + B.LINE - 8)) < 1e-9, 'pressed 8 units toward the gate');
 });
 
 test('the sortie, stones, arrows and clash follow the troops the castle has', () => {
@@ -109,4 +113,24 @@ test('a lost battle flashes the gate from 80 %, fading to nothing', () => {
 test('a view without units counts every troop as militia', () => {
   assert.deepEqual(B.unitCounts({ troops: 7 }), { militia: 7 });
   assert.deepEqual(B.unitCounts({ troops: 7, units: { archer: 7 } }), { archer: 7 });
+});
+
+test('the chest pile stands off the battle line: no chest covers the road where the fight is', () => {
+  const Art = require('../../web/assets/js/fortress-art.js');
+  for (let tier = 0; tier < 8; tier++) {
+    const s = Art.sketch({ tier });
+    const L = s.L;
+    // The fight's stretch of road, from the gate to the far end of the enemies' line, in pixels.
+    const [x0] = s.at(L.gx, 42.3, 0);
+    const [x1] = s.at(L.gx + B.LINE + 2.6, 37.7, 0);
+    for (const c of Art.chests.pile([0, 0, 0, 0, 0], L.gx)) {
+      const [px, py] = s.at(c.x, c.y, 0);
+      const left = Math.round(px - 4);
+      const [, roadTop] = s.at(c.x - (c.y - 37.7), 37.7, 0);
+      const clearX = left > x1;
+      assert.ok(clearX, `tier ${tier}: chest at ${left} px, fight up to ${Math.round(x1)} px (from ${Math.round(x0)})`);
+      assert.ok(py <= roadTop, `tier ${tier}: chest foot ${py} px stays above the road's north edge ${roadTop}`);
+      assert.ok(left >= 0 && left + 9 <= Art.W, `tier ${tier}: chest inside the picture`);
+    }
+  }
 });

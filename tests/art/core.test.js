@@ -64,14 +64,29 @@ test('dusk mixes night and day with a warm tint; fire keeps its day colour', () 
 
 test('palette: winter overrides, flowers hidden in snow, unknown phase is night', () => {
   const cases = [
-    [{ phase: 'day', winter: true }, 'gr0', [168, 186, 210]],
+    [{ phase: 'day', winter: true }, 'gr0', [150, 168, 200]],
     [{ phase: 'night', winter: true }, 'pi2', [22, 44, 50]],
-    [{ phase: 'day', winter: true }, 'fl0', [244, 247, 252]],
-    [{ phase: 'day', winter: true }, 'fl1', [228, 236, 246]],
+    [{ phase: 'night', winter: true }, 'gr2', [70, 84, 116]],
+    [{ phase: 'day', winter: true }, 'fl0', [226, 234, 247]],
+    [{ phase: 'day', winter: true }, 'fl1', [214, 224, 240]],
     [{ phase: 'noon' }, 'out', [10, 10, 20]],
     [{}, 'gr2', [26, 48, 50]],
   ];
   for (const [view, key, want] of cases) assert.deepEqual(Art.palette(view)[key], want, JSON.stringify(view) + ' ' + key);
+});
+
+test('winter by day and at dusk: snow on tops, snowy ground, stone and roofs a clear step apart', () => {
+  const luma = (c) => 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+  for (const phase of ['day', 'dusk']) {
+    const p = Art.palette({ phase, winter: true });
+    // Brightest first; each at least `gap` brighter than the next.
+    const steps = [['sn2', 6], ['gr2', 50], ['s2', 12], ['r1', 0]];
+    for (let i = 0; i + 1 < steps.length; i++) {
+      const [a, gap] = steps[i];
+      const b = steps[i + 1][0];
+      assert.ok(luma(p[a]) >= luma(p[b]) + gap, `${phase}: ${a} ${luma(p[a]).toFixed(0)} over ${b} ${luma(p[b]).toFixed(0)}`);
+    }
+  }
 });
 
 test('tier layout and camera: gate, village row and zoom per tier', () => {
@@ -94,10 +109,10 @@ test('the camera centres its focus and a preview fits the cut-out', () => {
   }
 });
 
-test('the next ring: half side 22 from tier 3, just outside the inner wall from tier 4', () => {
+test('the next ring: half side 22 from tier 3, just beyond the moat from tier 4', () => {
   assert.equal(Art.siteRing(Art.layout(3, false)), 22);
   assert.equal(Art.siteRing(Art.layout(0, false)), 10);
-  for (const tier of [4, 5, 6]) assert.equal(Art.siteRing(Art.layout(tier, false)), 16.5);
+  for (const tier of [4, 5, 6]) assert.equal(Art.siteRing(Art.layout(tier, false)), 29.5);
 });
 
 test('a nearer mark stays visible when a farther body is drawn after it', () => {

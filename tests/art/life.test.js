@@ -17,11 +17,11 @@ const LATE = {
 const battle = (t, won) => ({ type: 'wave', t, won, boss: !won, frost: false, fallen: 6 });
 // Busy views of the living scene; their pixels are pinned.
 const PINNED = [
-  ['late castle by day, decorated, a camp on the road', { ...LATE, phase: 'day', frame: 40, approach: { p: 0.9, boss: true } }, 1877570590],
-  ['late castle on a winter night', { ...LATE, phase: 'night', winter: true, frame: 77 }, 987554404],
-  ['a battle at dusk at 40 %', { ...LATE, phase: 'dusk', frame: 12, anim: battle(0.4, true) }, 2031057705],
-  ['a lost battle at 90 %', { ...LATE, phase: 'day', frame: 5, anim: battle(0.9, false) }, 1436431443],
-  ['a small village at dusk', { tier: 1, phase: 'dusk', frame: 9, troops: 7, buildings: lvls(3), fallen: 1 }, 830176418],
+  ['late castle by day, decorated, a camp on the road', { ...LATE, phase: 'day', frame: 40, approach: { p: 0.9, boss: true } }, 3596125078],
+  ['late castle on a winter night', { ...LATE, phase: 'night', winter: true, frame: 77 }, 498415429],
+  ['a battle at dusk at 40 %', { ...LATE, phase: 'dusk', frame: 12, anim: battle(0.4, true) }, 1347765664],
+  ['a lost battle at 90 %', { ...LATE, phase: 'day', frame: 5, anim: battle(0.9, false) }, 2711358482],
+  ['a small village at dusk', { tier: 1, phase: 'dusk', frame: 9, troops: 7, buildings: lvls(3), fallen: 1 }, 3362303739],
 ];
 
 // Each pinned picture rendered from an empty cache, as a table of name → checksum.

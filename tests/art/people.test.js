@@ -105,3 +105,45 @@ test('no chest of the pile stands at or behind the gate-side wall', () => {
     for (const c of Art.chests.pile([0, 0, 0, 0, 0], L.gx)) assert.ok(c.x > L.gx + 2, `chest at x ${c.x}, gate ${L.gx}`);
   }
 });
+
+test('drilling figures stand at least two pixels apart across and between rows', () => {
+  const Art = require('../../web/assets/js/fortress-art.js');
+  for (let tier = 2; tier < 8; tier++) {
+    const L = Art.layout(tier, false);
+    const s = Art.sketch({ tier });
+    const f = P.drill({ troops: 36 }, P.drillGround(tier, L.inner, L.zoom), 0);
+    // No two figures closer than two pixels across, or than a figure's
+    // height in the same pixel column.
+    const px = f.map((p) => s.at(p.x, p.y, 0).map(Math.round));
+    for (let i = 0; i < px.length; i++) {
+      for (let j = i + 1; j < px.length; j++) {
+        const dx = Math.abs(px[i][0] - px[j][0]);
+        const dy = Math.abs(px[i][1] - px[j][1]);
+        if (dx === 0 && dy === 0) continue; // a shared place: the ranks wrap
+        assert.ok(dx >= 2 || dy >= 3, `tier ${tier}: figures ${i} and ${j} ${dx} × ${dy} px apart`);
+      }
+    }
+    for (const p of f) assert.ok(Math.max(Math.abs(p.x - 40), Math.abs(p.y - 40)) < L.yard, `tier ${tier}: figure in the yard`);
+  }
+});
+
+test('the yard piece and the pet show at every tier, not hidden behind walls or stakes', () => {
+  const { fresh } = require('./support.js');
+  const Art = require('../../web/assets/js/fortress-art.js');
+  const changed = (a, b) => {
+    let n = 0;
+    for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) n++;
+    return n;
+  };
+  const frames = [0, 40, 80, 120, 160, 200, 240, 280];
+  const pictures = (view) => frames.map((frame, k) => Buffer.from((k ? Art.render : fresh)({ ...view, frame }).data));
+  for (let tier = 0; tier < 8; tier++) {
+    const base = { tier, phase: 'day' };
+    const plain = pictures(base);
+    const pet = pictures({ ...base, deco: { pet: 'p-dog' } });
+    const petPixels = frames.reduce((n, f, k) => n + changed(pet[k], plain[k]), 0) / frames.length;
+    assert.ok(petPixels >= 6, `tier ${tier}: the dog shows ${petPixels} pixels`);
+    const statue = changed(Buffer.from(fresh({ ...base, frame: 0, deco: { yard: 'y-knight' } }).data), plain[0]);
+    assert.ok(statue >= 14 * Art.layout(tier, false).zoom ** 2, `tier ${tier}: the statue shows ${statue} pixels`);
+  }
+});

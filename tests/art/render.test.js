@@ -5,12 +5,12 @@ const { Art, fresh, crcOf, same, withoutChance } = require('./support.js');
 
 // Small views covering each tier family, phase and winter; their pixels are pinned.
 const PINNED = [
-  ['palisade by day', { tier: 0, phase: 'day', frame: 0 }, 1525412644],
-  ['motte at dusk', { tier: 1, phase: 'dusk', frame: 7 }, 3592449953],
-  ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 1839067074],
-  ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 2860742997],
-  ['citadel preview', { tier: 7, phase: 'day', thumb: true }, 3609770337],
-  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 3869544365],
+  ['palisade by day', { tier: 0, phase: 'day', frame: 0 }, 4133616686],
+  ['motte at dusk', { tier: 1, phase: 'dusk', frame: 7 }, 189998251],
+  ['stone keep on a winter night', { tier: 2, phase: 'night', winter: true, frame: 3 }, 3836355240],
+  ['fortress with a ruined wall and relics', { tier: 3, phase: 'day', buildings: { wall: { lvl: 5, cond: 2 } }, relics: ['gold', 'luck'], frame: 11 }, 974107800],
+  ['citadel preview', { tier: 7, phase: 'day', thumb: true }, 2760875725],
+  ['ring wall with a site and full piles', { tier: 4, phase: 'day', site: { laid: 1, of: 3 }, stock: 4, frame: 2 }, 1131714509],
 ];
 
 test('small views are pinned by a checksum of their pixels', () => {

@@ -103,8 +103,12 @@
     sn0: [57, 70, 111], sn1: [69, 81, 120], sn2: [78, 88, 125], ic0: [35, 56, 102], ic1: [48, 69, 113], ic2: [62, 79, 121],
   };
 
+  // Winter by day keeps clear value steps: the snow lying on tops is the
+  // brightest thing in the picture, the trodden snow of the ground a step
+  // below it and quieter, stone a step darker than in summer.
   const WINTER_DAY = {
-    gr0: [168, 186, 210], gr1: [208, 220, 236], gr2: [228, 236, 246], gr3: [244, 247, 252],
+    gr0: [150, 168, 200], gr1: [202, 213, 232], gr2: [214, 224, 240], gr3: [226, 234, 247],
+    s0: [62, 62, 78], s1: [92, 92, 110], s2: [126, 126, 142],
     lf0: [84, 66, 58], lf1: [112, 90, 76], lf2: [140, 116, 98],
     pi0: [28, 66, 58], pi1: [40, 88, 68], pi2: [58, 114, 80],
     hr0: [170, 178, 196], hr1: [220, 226, 236], hr2: [248, 250, 254],
@@ -116,6 +120,11 @@
     hr0: [62, 70, 94], hr1: [80, 90, 114], hr2: [98, 108, 132],
   };
   const DUSK_TINT = [1.1, 0.92, 0.88];
+  // A winter dusk is cold: blue shadows, the last light pink on the snow
+  // lying on tops, the lit windows warm against both.
+  const WINTER_DUSK_TINT = [0.98, 0.95, 1.08];
+  const WINTER_DUSK_DAY = 0.62;
+  const WINTER_DUSK_GLOW = { sn2: [255, 222, 214], sn1: [236, 214, 222] };
 
   // Material → [dark side (+x), medium side (+y), lit top, joint, top pattern].
   const MATERIALS = {
@@ -126,7 +135,9 @@
     thatch: ['h0', 'h1', 'h2', 'h0', 'thatch'],
     red: ['r0', 'r1', 'r2', 'r0', 'tiles'],
     slate: ['k0', 'k1', 'k2', 'k0', 'tiles'],
-    gold: ['au1', 'au', 'g2', 'au1', 'tiles'],
+    // Gold keeps its pale light for the gilded gate: a roof in pale light
+    // reads as flat yellow, so the lit slopes take the gold itself.
+    gold: ['au1', 'au', 'au', 'h0', 'tiles'],
     earth: ['e0', 'e1', 'e2', 'e0', ''],
     grass: ['gr0', 'gr1', 'gr3', 'gr0', ''],
     pine: ['pi0', 'pi1', 'pi2', 'pi0', ''],
@@ -264,8 +275,11 @@
     }
     const dusk = {};
     for (const k of Object.keys(day)) {
-      dusk[k] = SHINING.includes(k) ? day[k] : mix(night[k], day[k], 0.55, DUSK_TINT);
+      if (SHINING.includes(k)) dusk[k] = day[k];
+      else if (!winter) dusk[k] = mix(night[k], day[k], 0.55, DUSK_TINT);
+      else dusk[k] = mix(night[k], day[k], WINTER_DUSK_DAY, WINTER_DUSK_TINT);
     }
+    if (winter) for (const k of Object.keys(WINTER_DUSK_GLOW)) dusk[k] = mix(dusk[k], WINTER_DUSK_GLOW[k], 0.6);
     return { day, dusk, night };
   }
 
@@ -388,6 +402,9 @@
     this.lists = null;
     this.hits = [];
     this.roofMat = null;
+    // While set, bodies are drawn as soft (the forest): their outlines are
+    // lighter, so the woods stay quiet around the castle.
+    this.soft = false;
   }
 
   const proto = Scene.prototype;
@@ -447,7 +464,7 @@
     if (d < f.zb[i]) return;
     this.put(i, this.colour(key));
     f.zb[i] = d;
-    f.id[i] = 1;
+    f.id[i] = this.soft ? 2 : 1;
     f.tg[i] = tag || 0;
   };
 
@@ -553,8 +570,13 @@
         let key = mat[2];
         if (dzv < -0.25 && dzv <= dzu) key = mat[1];
         else if (dzu < -0.25) key = mat[0];
-        if (topPatternHit(topPat, u, x + u, y + v, z0 + z, tol)) key = mat[3];
-        if (this.winter && snow > 0 &&
+        const joint = topPatternHit(topPat, u, x + u, y + v, z0 + z, tol);
+        if (joint) key = mat[3];
+        // On a tiled roof snow fills the lit slopes between the rows of
+        // tiles and slides off the shaded slope, so a snowy roof still reads
+        // as a roof against the snowy ground.
+        const tileRow = topPat === 'tiles' && (joint || key === mat[0]);
+        if (this.winter && snow > 0 && !tileRow &&
             (snow >= 1 || hash(rnd(4 * (x + u)), rnd(4 * (y + v)), rnd(4 * z)) % 100 < 100 * snow)) {
           key = key === mat[0] ? 'sn0' : key === mat[1] ? 'sn1' : 'sn2';
         }
@@ -598,6 +620,10 @@
   // Shading passes
   // ---------------------------------------------------------------------------
 
+  const MASONRY_JOINT = 0.27;
+  // How far an outline pixel goes toward the outline colour: bodies, and the forest.
+  const OUTLINE_K = [0, 0.72, 0.5];
+
   function surfacePass(s) {
     const f = s.f;
     const R = Math.max(3, rnd(1.5 * s.Z));
@@ -617,11 +643,10 @@
         const p = sx + (row % 2) * R;
         const col = Math.floor(p / (2 * R + 1));
         const n = p - col * (2 * R + 1);
-        const hb = hash(row, col, 21) % 6;
-        if (hb === 0) s.mixAt(i, out, 0.12);
-        else if (hb === 1) s.mixAt(i, white, 0.07);
-        if (m === 0 || n === 0) s.mixAt(i, out, 0.38);
-        else if (m === 1) s.mixAt(i, white, 0.06);
+        // Quiet stone: a darker brick here and there, soft joints.
+        if (hash(row, col, 21) % 8 === 0) s.mixAt(i, out, 0.08);
+        if (m === 0 || n === 0) s.mixAt(i, out, MASONRY_JOINT);
+        else if (m === 1) s.mixAt(i, white, 0.05);
       } else if (kind === 2) {
         if (sx % 3 === 0) s.mixAt(i, out, 0.3);
         else if (hash(sx, Math.floor(sy / 2), 22) % 9 === 0) s.mixAt(i, out, 0.15);
@@ -662,7 +687,9 @@
     const px = f.px;
     const colours = new Uint8ClampedArray(found.length * 3);
     for (let k = 0; k < found.length; k += 2) {
-      for (let c = 0; c < 3; c++) colours[k * 3 + c] = Math.min(255, rnd(px[found[k + 1] * 3 + c] * 0.28 + out[c] * 0.72));
+      const j = found[k + 1];
+      const t = OUTLINE_K[f.id[j]];
+      for (let c = 0; c < 3; c++) colours[k * 3 + c] = Math.min(255, rnd(px[j * 3 + c] * (1 - t) + out[c] * t));
     }
     for (let k = 0; k < found.length; k += 2) {
       for (let c = 0; c < 3; c++) px[found[k] * 3 + c] = colours[k * 3 + c];

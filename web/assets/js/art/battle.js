@@ -48,6 +48,14 @@
 
   const STANDARD = { frost: 'fk0', boss: 'boss', goblin: 'gob0' };
 
+  // Where the fight stands on the road, in units east of the gate spot: the
+  // enemies' line, where they march in from, and where the two lines meet.
+  // Far enough out that the sortie, the arrows and the fallen have room
+  // between the gate and the enemy, on the stretch of road the camera shows.
+  const LINE = 7;
+  const MARCH = 24;
+  const MEET = 6;
+
   // How many of a kind to show for k troops: grows with the logarithm.
   function many(k, f, max) {
     if (!(k > 0)) return 0;
@@ -92,14 +100,20 @@
     const lead = anim.boss ? (anim.frost ? 'frost' : 'boss') : 'goblin';
     const out = [];
     for (let i = 0; i < n; i++) {
-      if (anim.won && i % 3 === 2 && t >= 0.6) continue;
-      const px = gx + 5 + 1.2 * (i % 3);
-      const sx = gx + 10 + 1.3 * (i % 4);
+      const px = gx + LINE + 1.3 * (i % 3);
+      const sx = gx + MARCH + 1.3 * (i % 4);
+      const y = 38.4 + 0.55 * ((5 * i) % 7);
+      const kind = i === 0 ? lead : 'goblin';
+      // Every third falls on a won battle and stays where it fell.
+      if (anim.won && i % 3 === 2 && t >= 0.6) {
+        out.push({ x: px, y, kind, fallen: true });
+        continue;
+      }
       let x;
       if (t < 0.35) x = sx + (px - sx) * (t / 0.35);
       else if (t < 0.8) x = px - 0.5 * (Math.floor((frame + i) / 2) % 2);
       else x = px + (anim.won ? 40 : -8) * Math.min(1, (t - 0.8) / 0.2);
-      out.push({ x, y: 38.5 + ((5 * i) % 7) / 2, kind: i === 0 ? lead : 'goblin' });
+      out.push({ x, y, kind });
     }
     return out;
   }
@@ -123,7 +137,7 @@
     while (looks.length < m) looks.push(MELEE[3]);
     const q = sortieShare(t);
     return looks.map((kind, i) => ({
-      x: gx - 1 + q * (3.5 + 0.9 * (i % 3)),
+      x: gx - 1 + q * (MEET - 1.5 + 0.9 * (i % 3)),
       y: 38 + 1.1 * (i % 4) + 0.4 * Math.floor(i / 4),
       body: kind.body,
       head: kind.head,
@@ -138,7 +152,7 @@
       out.push({
         q: ((frame + 9 * i) % 18) / 18,
         from: [37 + i, 38 + i, 2],
-        to: [gx + 6 + ((3 * i) % 5), 39 + i, 0],
+        to: [gx + LINE + 1 + ((3 * i) % 5), 39 + i, 0],
       });
     }
     return out;
@@ -160,14 +174,15 @@
         i,
         q: ((2 * frame + 5 * i + 3 * Math.floor(i / 8)) % 12) / 12,
         from: [gx - 2, 36 + 1.6 * (i % 6), z],
-        to: [gx + 6 + ((3 * i) % 8), 39 + (i % 3), 0],
+        to: [gx + LINE + 1 + ((3 * i) % 8), 39 + (i % 3), 0],
       });
     }
     return out;
   }
 
   // Flashing blades where the lines meet, placed by the scene's hash so the
-  // same frame always shows the same clash.
+  // same frame always shows the same clash; every other 2-frame step one of
+  // them is a hit, a small star that reads at a glance.
   function clash(units, frame) {
     const melee = meleeCount(units);
     if (melee <= 0) return [];
@@ -178,6 +193,7 @@
         dx: (hash(i, frame, 69) % 11) - 5,
         dy: (hash(i, frame, 70) % 6) - 3,
         key: (i + frame) % 2 ? 'cl1' : 'f3',
+        hit: i < 2 && Math.floor(frame / 2) % 2 === i,
       });
     }
     return out;
@@ -185,7 +201,7 @@
 
   function championAt(t, gx, frame) {
     const step = 0.4 * (Math.floor(frame / 2) % 2);
-    return { x: gx + sortieShare(t) * 5.5 + step, y: 39.8 };
+    return { x: gx + sortieShare(t) * (MEET - 0.5) + step, y: 39.8 };
   }
 
   // Bodies of the own dead before the gate, coloured by the melee kinds present.
@@ -197,7 +213,7 @@
     const out = [];
     for (let i = 0; i < Math.min(8, fallen); i++) {
       out.push({
-        dx: 2 + 0.9 * (hash(i, 3, 61) % 5),
+        dx: 3 + 0.9 * (hash(i, 3, 61) % 5),
         y: 38 + 0.5 * (hash(i, 4, 62) % 9),
         body: present[i % present.length],
       });
@@ -230,7 +246,22 @@
   const FALLEN_KEYS = ['mil', 'spe', 'arc', 'kni'];
 
   function enemy(s, e) {
+    if (e.fallen) {
+      // Lying on its back: the body across, the dropped spear beside it.
+      s.mark(e.x, e.y, 0, ['gob0']);
+      s.mark(e.x, e.y, 0, ['gob1'], 1);
+      s.mark(e.x, e.y, 0, ['eye'], 2);
+      s.mark(e.x, e.y, 0, ['w1'], -1);
+      return;
+    }
     for (const col of ENEMY[e.kind]) s.mark(e.x, e.y, 0, Array(col.up).fill('').concat(col.keys), col.dx);
+  }
+
+  // A hit where the lines meet: a white star with a hot centre and a glow.
+  function hitStar(s, x, y) {
+    s.glow(x, y, 3, 0.4, [255, 240, 200]);
+    for (const [dx, dy] of [[-1, 0], [1, 0], [0, -1], [0, 1]]) s.dot(x + dx, y + dy, 'cl1');
+    s.dot(x, y, 'f3');
   }
 
   // A screen point along an arc from world point a to world point b.
@@ -292,7 +323,7 @@
     const gx = s.L.gx;
     for (let i = 0; i < 4; i++) {
       if (hash(i, Math.floor(s.frame / 2), 66) % 4 === 0) continue;
-      const [px, py] = s.at(gx + 6 + (hash(i, 5, 64) % 6), 38 + (hash(i, 6, 65) % 5), 0);
+      const [px, py] = s.at(gx + LINE + (hash(i, 5, 64) % 6), 38 + (hash(i, 6, 65) % 5), 0);
       s.dot(px, py - (hash(i, s.frame, 67) % 2), hash(i, s.frame, 68) % 2 ? 'f2' : 'f1');
     }
   }
@@ -300,17 +331,23 @@
   function drawBattle(s, anim) {
     const units = unitCounts(s.view);
     const gx = s.L.gx;
-    for (const e of battleEnemies(anim, gx, s.frame)) enemy(s, e);
+    const foes = battleEnemies(anim, gx, s.frame);
+    for (const e of foes) if (e.fallen) enemy(s, e);
     for (const d of ownDead(anim, units)) {
       s.mark(gx + d.dx, d.y, 0, [d.body]);
-      s.mark(gx + d.dx, d.y, 0, ['skin'], 1);
+      s.mark(gx + d.dx, d.y, 0, [d.body], 1);
+      s.mark(gx + d.dx, d.y, 0, ['skin'], 2);
     }
+    for (const e of foes) if (!e.fallen) enemy(s, e);
     if (fighting(anim.t)) {
       for (const f of sortie(units, anim.t, gx)) s.person(f.x, f.y, 0, f.body, f.head);
       drawStones(s, units);
       drawArrows(s, units);
-      const [cx, cy] = s.at(gx + 6, 40, 1);
-      for (const c of clash(units, s.frame)) s.dot(cx + c.dx, cy + c.dy, c.key);
+      const [cx, cy] = s.at(gx + MEET, 40, 1);
+      for (const c of clash(units, s.frame)) {
+        if (c.hit) hitStar(s, cx + c.dx, cy + c.dy);
+        else s.dot(cx + c.dx, cy + c.dy, c.key);
+      }
     }
     const flash = gateFlash(anim);
     if (flash > 0) {
@@ -384,7 +421,7 @@
   });
 
   FA.battle = {
-    MELEE, ENEMY, many, unitCounts, meleeCount, camp, battleEnemies, sortie,
+    MELEE, ENEMY, LINE, MARCH, MEET, many, unitCounts, meleeCount, camp, battleEnemies, sortie,
     stones, arrows, wallHeight, clash, championAt, ownDead, gateFlash, diggerPath, fighting,
   };
 });

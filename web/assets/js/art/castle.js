@@ -100,8 +100,10 @@
     s.lists.flags.push([x0 + side + 0.2, 38, 5.5, false]);
     s.lists.patrol = { z: 3.6, r: L.inner, inset: 0.6 };
     yule(s, 43.5, 36.5);
-    s.lists.spots.yard = [44.2, 40.2];
-    s.lists.pen = [[42.5, 38.8], [45.5, 38.8], [45.5, 41.8]];
+    // The yard piece before the hall and the pet east of it: the stakes on
+    // the gate and front sides hide the yard's near strip.
+    s.lists.spots.yard = [38.6, 40.2];
+    s.lists.pen = [[41.8, 36.2], [41.9, 40.8], [36.4, 41.1]];
     s.lists.spots.gate = { x: x0 + side + 0.9, z: 5.5 };
     lanterns(s, x0 + side + 0.9);
   }
@@ -129,8 +131,9 @@
     s.lists.top = [36.8, 36.8, 10];
     s.lists.patrol = { z: 3.6, r: L.inner, inset: 0.6 };
     yule(s, 45, 36);
-    s.lists.spots.yard = [45.2, 39.4];
-    s.lists.pen = [[43, 40.8], [47.5, 40.8], [47.5, 38]];
+    // Between the motte and the gate, clear of the stakes' and the hall's cover.
+    s.lists.spots.yard = [43, 35.8];
+    s.lists.pen = [[41.8, 38.8], [43.8, 39.4], [44.8, 37.4]];
     s.lists.spots.gate = { x: x0 + side + 0.9, z: 5.5 };
     lanterns(s, x0 + side + 0.9);
   }
@@ -171,8 +174,10 @@
     }
     if (t >= 6) {
       const sx = k + ks / 2 - 2;
-      s.tower({ x: sx, y: sx, r: 2, h: kh + 7, mat: stone, roof: gold ? 'gold' : 'slate', deco: true, rh: 8 });
-      s.windows({ x: sx, y: sx, w: 4, d: 4 }, kh + 4.5, 1, 'y');
+      // Wide and tall enough to change the castle's outline at a glance.
+      s.tower({ x: sx - 1, y: sx - 1, r: 3, h: kh + 7, mat: stone, roof: gold ? 'gold' : 'slate', deco: true, rh: 9 });
+      s.windows({ x: sx - 1, y: sx - 1, w: 6, d: 6 }, kh + 4.5, 1, 'y');
+      s.windows({ x: sx - 1, y: sx - 1, w: 6, d: 6 }, kh + 4.5, 1, 'x');
       flagZ = kh + 15;
       topZ = kh + 14;
     }

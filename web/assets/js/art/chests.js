@@ -35,10 +35,11 @@
   const SPARKLE = { 2: [255, 236, 150], 3: [220, 200, 255] };
   const SPARKLE_AT = [[-1, -1], [9, 1], [7, -2], [-1, 3]];
 
-  // Places of the pile by rank, as (x from the gate spot, y). Three stand
-  // along the road; the fourth and fifth fan out to the east behind them,
-  // clear of the gate-side wall.
-  const PILE = [[10, 43.6], [6.8, 44.2], [3.6, 44.8], [14.6, 43.4], [18.2, 43.2]];
+  // Places of the pile by rank, as (x from the gate spot, y): a row along the
+  // road's north edge, east of where the fight stands and low enough that the
+  // chests' tops stay off the road, so the battle is never hidden. The best
+  // stands in the middle, the next ones alternately west and east of it.
+  const PILE = [[18.4, 36.3], [16.1, 36.3], [20.6, 36.3], [13.8, 36.3], [22.8, 36.3]];
 
   function entry(c) {
     if (c && typeof c === 'object') return { r: Math.max(0, Math.min(3, c.r | 0)), gift: !!c.gift };
@@ -76,9 +77,8 @@
 
   FA.step('chests', (s) => {
     const shown = pile(s.view.chests, s.L.gx);
-    // Back to front: farther chests (higher in the picture) first.
-    const order = shown.slice().sort((a, b) => a.x + a.y - (b.x + b.y) || b.i - a.i);
-    for (const c of order) {
+    // The lowest rank first, so the best is drawn last and lies in front.
+    for (const c of shown.slice().reverse()) {
       const [px, py] = s.at(c.x, c.y, 0);
       const hop = c.i === 0 && s.frame % 40 < 2 ? 1 : 0;
       const left = Math.round(px - 4);

@@ -208,7 +208,8 @@
 
   FA.step('clearing', (s) => {
     const piece = CLEARING[deco(s, 'clearing')];
-    if (piece) piece(s, s.L.gx + 11, 32);
+    // North of the chest pile, which stands at the road's north edge.
+    if (piece) piece(s, s.L.gx + 11, 28.6);
   });
 
   FA.decor = { BANNERS, YARD, GATE, CLEARING, flagColour };

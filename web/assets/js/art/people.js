@@ -19,9 +19,10 @@
   // Drilling figures are placed in this order, each type by its share.
   const DRILL_ORDER = ['paladin', 'knight', 'archer', 'spear', 'militia', 'catapult'];
 
-  // Unit colours: body and head.
+  // Unit colours: body and head. Militia and spearmen drill in grey caps, as
+  // they fight: orange coats under bare heads, packed in rows, read as fire.
   const UNIT_LOOK = {
-    militia: ['mil', 'skin'], spear: ['spe', 'skin'], archer: ['arc', 'skin'],
+    militia: ['mil', 's3'], spear: ['spe', 's3'], archer: ['arc', 'skin'],
     knight: ['kni', 's4'], catapult: ['cat', 'skin'], paladin: ['pal', 'au'],
   };
 
@@ -132,11 +133,17 @@
 
   // The drill ground: from tier 2 the courtyard in front of the keep (the
   // keep, set back toward the far corner, ends at 40 + side/2 − 3), else the
-  // ground beside the hall.
-  function drillGround(tier, inner) {
-    if (tier < 2) return { x: 41, y: 34, cols: 6, rows: 3 };
+  // ground beside the hall. In the courtyard the troops stand in three
+  // ranks of eight, two pixels apart along a rank and four between ranks, so
+  // a small camera shows ranks and not one blob; rows wrap beyond that.
+  function drillGround(tier, inner, zoom) {
+    if (tier < 2) return { x: 41, y: 34, cols: 6, rows: 3, dx: 1, dy: 0.9 };
+    const z = zoom || 3;
     const keepFront = 40 + (tier >= 3 ? 8 : 7) / 2 - 3;
-    return { x: 40 - inner + 2.5, y: Math.max(38.5, keepFront + 0.6), cols: 7, rows: 6 };
+    return {
+      x: 40 - inner + 2.5, y: Math.max(38.5, keepFront + 0.6), cols: 8, rows: 3,
+      dx: Math.max(1, 2.2 / z), dy: Math.max(0.9, 4.4 / z),
+    };
   }
 
   function drill(view, ground, frame) {
@@ -151,8 +158,8 @@
     }
     const sway = [0, 0.5, 0, -0.5][Math.floor(frame / 8) % 4];
     return kinds.map((id, k) => ({
-      x: ground.x + (k % ground.cols) + sway,
-      y: ground.y + 0.9 * (Math.floor(k / ground.cols) % ground.rows),
+      x: ground.x + (ground.dx || 1) * (k % ground.cols) + sway,
+      y: ground.y + (ground.dy || 0.9) * (Math.floor(k / ground.cols) % ground.rows),
       body: UNIT_LOOK[id][0],
       head: UNIT_LOOK[id][1],
     }));
@@ -220,7 +227,7 @@
     const troops = Math.max(0, s.view.troops | 0);
     for (const g of guards(troops, s.lists.patrol, s.frame)) s.person(g.x, g.y, g.z, 'spe', 's4');
     if (spots.lookout) s.person(spots.lookout[0], spots.lookout[1], spots.lookout[2], 'arc');
-    for (const f of drill(s.view, drillGround(s.L.tier, s.L.inner), s.frame)) s.person(f.x, f.y, 0, f.body, f.head);
+    for (const f of drill(s.view, drillGround(s.L.tier, s.L.inner, s.Z), s.frame)) s.person(f.x, f.y, 0, f.body, f.head);
   }
 
   FA.step('people', (s) => {

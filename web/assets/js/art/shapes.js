@@ -104,6 +104,10 @@
     },
 
     broadleaf(x, y, size) {
+      if (this.winter) {
+        this.bareTree(x, y, size);
+        return;
+      }
       this.mark(x, y, 0, ['w0', 'w1', 'w1']);
       const side = 1.15 * size;
       const top = (u, v) => {
@@ -111,9 +115,63 @@
         return r < 1 ? 0.95 * size * Math.sqrt(1 - r * r) + 0.2 : 0;
       };
       this.solid({
-        x: x - side / 2, y: y - side / 2, w: side, d: side, z0: 1.4, round: true, top, mat: 'leaf',
-        snow: 0.25, sparse: this.winter ? 3 : 0,
+        x: x - side / 2, y: y - side / 2, w: side, d: side, z0: 1.4, round: true, top, mat: 'leaf', snow: 0.25,
       });
+    },
+
+    // A broadleaf in winter: a silhouette of trunk and branches, as tall and
+    // wide as its summer crown, with snow on the forks. Single-pixel lines,
+    // so bare woods read as branches and not as speckle.
+    bareTree(x, y, size) {
+      const Z = this.Z;
+      const tall = Math.max(4, Math.round((1.4 + 0.95 * size) * Z));
+      const half = Math.max(1, Math.round(0.55 * size * Z));
+      const fork = Math.round(0.38 * tall);
+      const flip = hash(Math.round(4 * x), Math.round(4 * y), 19) % 2 ? 1 : -1;
+      const cols = {};
+      const put = (dx, up, key, keep) => {
+        const c = cols[dx] || (cols[dx] = []);
+        if (keep && c[up]) return;
+        c[up] = key;
+      };
+      const line = (x0, y0, x1, y1, key) => {
+        const n = Math.max(Math.abs(x1 - x0), Math.abs(y1 - y0));
+        for (let k = 0; k <= n; k++) {
+          put(Math.round(x0 + ((x1 - x0) * k) / n), Math.round(y0 + ((y1 - y0) * k) / n), key);
+        }
+      };
+      for (let up = 0; up <= fork; up++) put(0, up, up < fork - 1 ? 'w0' : 'lf0');
+      const ends = [
+        [-flip * half, Math.round(0.78 * tall)],
+        [flip * half, Math.round(0.7 * tall)],
+        [flip, tall],
+      ];
+      for (const [ex, ey] of ends) {
+        line(0, fork, ex, ey, 'lf0');
+        // A twig from the branch's middle, outward and up.
+        const mx = Math.round(ex / 2);
+        const my = Math.round((fork + ey) / 2);
+        line(mx, my, mx + Math.sign(ex || flip), my + 2, 'lf0');
+      }
+      // Snow lies on the fork and on each branch's tip.
+      put(0, fork + 1, 'sn2', true);
+      for (const [ex, ey] of ends) put(ex, ey + 1, 'sn2', true);
+      for (const dx of Object.keys(cols)) {
+        const c = cols[dx];
+        const keys = [];
+        for (let up = 0; up < c.length; up++) keys.push(c[up] || '');
+        this.mark(x, y, 0, keys, Number(dx));
+      }
+      // The trunk's thin shadow on the snow.
+      const sh = this.f.sh;
+      if (!sh) return;
+      for (let z = 0.1; z <= fork / Z; z += this.ST) {
+        const gx = x + 0.75 * z;
+        const gy = y + 0.1 * z;
+        const px = Math.round(this.sx(gx, gy));
+        const py = Math.round(this.sy(gx, gy, 0));
+        if (px >= 0 && px < FA.W && py >= 0 && py < FA.H) sh[py * FA.W + px] = 1;
+      }
     },
 
     post(x, y) {

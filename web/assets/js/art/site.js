@@ -28,10 +28,15 @@
   }
   FA.siteProgress = progress;
 
-  // Half side of the new ring: the next tier's larger ring, or just outside the inner wall.
+  // Half side of the new ring: the next tier's larger ring; where the next
+  // tier keeps the same rings, just beyond the moat. A ring between the two
+  // walls would lie in their shadow: the outer wall hides the ground behind
+  // it, the inner wall the strip before the back rings, and not one laid
+  // section would show.
   function ringOf(L) {
     const N = FA.layout(Math.min(7, L.tier + 1), true);
-    return N.outer > L.outer ? Math.min(N.outer, L.row - 41) : L.inner + 1.5;
+    if (N.outer > L.outer) return Math.min(N.outer, L.row - 41);
+    return L.moat ? L.moat[1] + 1.5 : L.inner + 1.5;
   }
   FA.siteRing = ringOf;
 
@@ -63,10 +68,11 @@
 
   FA.step('piles', (s) => {
     const n = Math.max(0, Math.min(4, Math.floor(Number(s.view.stock) || 0)));
-    // One row south of the siege yard's catapult, clear of the lane and the graveyard.
+    // Two by two behind the chest pile, south of the siege yard: clear of
+    // the next ring's gate-side course, the lane, the graveyard and the field.
     for (let i = 0; i < n; i++) {
-      const x = s.L.gx + 4.5 + 3.2 * i;
-      const y = 47.6;
+      const x = s.L.gx + 6.4 + 3.4 * (i % 2);
+      const y = 52 + 3.4 * Math.floor(i / 2);
       if (i % 2 === 0) {
         for (const [dx, dy, z0] of BLOCKS) s.solid({ x: x + dx, y: y + dy, z0, w: 1.3, d: 1.3, h: 0.9, mat: 'light' });
       } else {

@@ -108,14 +108,19 @@
     s.dot(px + 2, py + 1, 'f2');
   });
 
+  // A cloud's shadow fades out toward a ragged rim: the rim moves with the
+  // cloud, so the shape holds while it drifts.
   FA.step('clouds', (s) => {
     if (s.phase !== 'day') return;
     for (const c of clouds(s.frame)) {
-      for (let y = Math.ceil(c.y - 9); y <= c.y + 9; y++) {
+      const cx = Math.round(c.x);
+      for (let y = Math.ceil(c.y - 11); y <= c.y + 11; y++) {
         if (y < 0 || y >= H) continue;
-        for (let x = Math.ceil(c.x - 28); x <= c.x + 28; x++) {
+        for (let x = cx - 34; x <= cx + 34; x++) {
           if (x < 0 || x >= W) continue;
-          if (((x - c.x) / 28) ** 2 + ((y - c.y) / 9) ** 2 < 1) s.tint(x, y, CLOUD_SHADE, 0.14);
+          const d = Math.sqrt(((x - c.x) / 28) ** 2 + ((y - c.y) / 9) ** 2);
+          const e = d + 0.45 * (FA.noise(x - cx + 100, y + 40 * c.y, 6, 93) - 0.5);
+          if (e < 1) s.tint(x, y, CLOUD_SHADE, 0.14 * Math.min(1, (1 - e) / 0.45));
         }
       }
     }

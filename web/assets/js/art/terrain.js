@@ -135,7 +135,7 @@
     if (inRect(x, y, 10, L.row - 2, 60, L.row + 17)) return true;
     const fd = L.field;
     if (inRect(x, y, fd.x0 - 2, fd.y0 - 2, fd.x1 + 2, fd.y1 + 2)) return true;
-    if (inRect(x, y, L.gx, 27, L.gx + 16, 51)) return true;
+    if (inRect(x, y, L.gx, 27, L.gx + 16, 59)) return true;
     if (x > CX && Math.abs(y - CX) < 4) return true;
     if (Math.abs(x - L.lane) < 2 && y > CX && y < L.street + 2) return true;
     if (Math.abs(y - L.street) < 2 && x > CX - L.streetEnd - 1 && x < L.lane + 2) return true;
@@ -148,6 +148,7 @@
   }
 
   FA.step('forest', (s) => {
+    s.soft = true;
     for (let gx = GRID.from[0]; gx < GRID.to[0]; gx += GRID.step) {
       for (let gy = GRID.from[1]; gy < GRID.to[1]; gy += GRID.step) {
         const h = hash(Math.trunc(10 * gx), Math.trunc(10 * gy), 9);
@@ -161,5 +162,6 @@
         else s.pine(x, y, 2 + 0.5 * (h % 3), k < 5 ? 'pine' : 'fir');
       }
     }
+    s.soft = false;
   });
 });

@@ -38,6 +38,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // On PostgreSQL every process of the board shares the limits.
+  auto limits = postgres ? board::sharedLimits(store.db(), error) : board::localLimits();
+  if (!limits) {
+    std::fprintf(stderr, "cannot make the rate limits' table: %s\n", error.c_str());
+    return 1;
+  }
+
   // SIGINT and SIGTERM end the service; they are taken by a thread of their
   // own so that the server's threads never see them.
   sigset_t stopSignals;
@@ -47,7 +54,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  board::BoardServer server(store, options);
+  board::BoardServer server(store, *limits, options);
   int port = server.bind(error);
   if (port < 0) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
       lock.unlock();
       std::int64_t dropped = store.prune(nowMs() - kPruneAfterMs);
       if (dropped > 0) std::fprintf(stderr, "pruned %lld entries not seen for half a year\n", (long long)dropped);
+      limits->prune();
       lock.lock();
       wake.wait_for(lock, std::chrono::hours(1), [&] { return stopping; });
     }

@@ -9,7 +9,7 @@
 #include "board_json.h"
 #include "http_front.h"
 #include "key_hash.h"
-#include "rate_limiter.h"
+#include "request_limits.h"
 
 namespace board {
 
@@ -58,19 +58,12 @@ bool readFile(const std::string& path, std::string& out) {
 }  // namespace
 
 struct BoardServer::Impl {
-  Impl(Store& s, const Options& o)
-      : store(s),
-        options(o),
-        perKey(1.0 / 60, 3),
-        reportsPerAddress(2, 120),
-        newKeysPerAddress(20.0 / 3600, 20),
-        deletesPerAddress(10.0 / 3600, 10),
-        boardsPerAddress(5, 100) {}
+  Impl(Store& s, Limits& l, const Options& o) : store(s), limits(l), options(o) {}
 
   Store& store;
+  Limits& limits;
   Options options;
   std::unique_ptr<HttpFront> front;
-  RateLimiter perKey, reportsPerAddress, newKeysPerAddress, deletesPerAddress, boardsPerAddress;
 
   std::mutex cacheMu;
   std::shared_ptr<const std::string> cached;
@@ -88,9 +81,7 @@ struct BoardServer::Impl {
     return req.address;
   }
 
-  bool limited(RateLimiter& limiter, const std::string& name) {
-    return options.limits && !limiter.take(name, RateLimiter::Clock::now());
-  }
+  bool limited(Limit which, const std::string& name) { return options.limits && !limits.take(which, name); }
 
   // Method, route, content type and the address's limit, all before the body is read.
   std::optional<HttpAnswer> screen(const HttpRequest& req) {
@@ -104,9 +95,10 @@ struct BoardServer::Impl {
       return a;
     }
     if (path != "/board" && !isJsonType(req.contentType)) return answer(415, errorJson(statusText(415)));
-    RateLimiter& limiter =
-        path == "/board" ? boardsPerAddress : path == "/report" ? reportsPerAddress : deletesPerAddress;
-    if (limited(limiter, address(req))) return answer(429, errorJson(statusText(429)));
+    Limit which = path == "/board"    ? Limit::addressBoards
+                  : path == "/report" ? Limit::addressReports
+                                      : Limit::addressDeletes;
+    if (limited(which, address(req))) return answer(429, errorJson(statusText(429)));
     return std::nullopt;
   }
 
@@ -141,14 +133,14 @@ struct BoardServer::Impl {
     auto parsed = parseReport(req.body, now);
     if (auto* refused = std::get_if<Outcome>(&parsed)) return answer(*refused);
     const Report& r = std::get<Report>(parsed);
-    if (limited(perKey, keyHash(r.key))) {
+    if (limited(Limit::keyReports, keyHash(r.key))) {
       return answer(refuse(429, "one report a minute is enough, try later"));
     }
     std::string from = address(req);
-    bool mayCreate = !options.limits || newKeysPerAddress.has(from, RateLimiter::Clock::now());
+    bool mayCreate = !options.limits || limits.has(Limit::addressNewKeys, from);
     bool created = false;
     Outcome out = store.report(r, now, mayCreate, created);
-    if (created && options.limits) newKeysPerAddress.take(from, RateLimiter::Clock::now());
+    if (created && options.limits) limits.take(Limit::addressNewKeys, from);
     return answer(out);
   }
 
@@ -187,7 +179,8 @@ struct BoardServer::Impl {
   }
 };
 
-BoardServer::BoardServer(Store& store, const Options& options) : impl_(std::make_unique<Impl>(store, options)) {}
+BoardServer::BoardServer(Store& store, Limits& limits, const Options& options)
+    : impl_(std::make_unique<Impl>(store, limits, options)) {}
 
 BoardServer::~BoardServer() = default;
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "request_limits.h"
 #include "options.h"
 #include "store.h"
 
@@ -10,7 +11,7 @@ namespace board {
 
 class BoardServer {
  public:
-  BoardServer(Store& store, const Options& options);
+  BoardServer(Store& store, Limits& limits, const Options& options);
   ~BoardServer();
 
   // Listens and starts serving; the port taken, or -1 with an error text.

@@ -124,6 +124,8 @@ class PgDb : public Db {
     if (!c) {
       c = std::make_unique<Connection>();
       c->conn = PQconnectdb(uri_.c_str());
+      // "already exists, skipping" and the like are no news.
+      PQsetNoticeProcessor(c->conn, [](void*, const char*) {}, nullptr);
     }
     return std::make_unique<PgSession>(*this, std::move(c));
   }

@@ -11,11 +11,35 @@ namespace board {
 
 namespace {
 
+// The one connection is handed to waiting requests in the order they asked
+// for it. A plain mutex lets one event thread win it again and again while
+// the requests of another wait, which shows as a long tail under load.
+class FairLock {
+ public:
+  void lock() {
+    std::unique_lock l(mu_);
+    std::uint64_t me = next_++;
+    turn_.wait(l, [&] { return serving_ == me; });
+  }
+  void unlock() {
+    {
+      std::lock_guard l(mu_);
+      ++serving_;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable turn_;
+  std::uint64_t next_ = 0, serving_ = 0;
+};
+
 class SqliteDb;
 
 class SqliteSession : public Session {
  public:
-  SqliteSession(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache, std::mutex& mu)
+  SqliteSession(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache, FairLock& mu)
       : db_(db), cache_(cache), lock_(mu) {}
 
   Rows run(const std::string& sql, const std::vector<Param>& params) override {
@@ -74,7 +98,7 @@ class SqliteSession : public Session {
 
   sqlite3* db_;
   std::map<std::string, sqlite3_stmt*>& cache_;
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<FairLock> lock_;
 };
 
 // Copies the write-ahead log back into the database file once a second on
@@ -123,7 +147,7 @@ class SqliteDb : public Db {
  private:
   sqlite3* db_;
   std::map<std::string, sqlite3_stmt*> cache_;
-  std::mutex mu_;
+  FairLock mu_;
   Checkpointer checkpointer_;
 };
 

@@ -1,5 +1,7 @@
 #include "http_front.h"
 
+#include "work_queue.h"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
@@ -45,6 +47,7 @@ struct Pending {
   Clock::time_point bodyDeadline;
   bool chunked = false;
   bool answered = false;
+  std::optional<HttpAnswer> result;  // made by a worker
 };
 
 std::string peerAddress(MHD_Connection* c) {
@@ -114,6 +117,7 @@ struct HttpFront::Impl {
   std::condition_variable wake;
   bool stopping = false;
   std::thread sweeper;
+  std::unique_ptr<WorkQueue> workers;
 
   bool tls() const { return !settings.certPem.empty(); }
 
@@ -215,8 +219,23 @@ struct HttpFront::Impl {
       *size = 0;
       return MHD_YES;
     }
+    if (p->result) return send(c, *p, *p->result);
     if (Clock::now() > p->bodyDeadline) return refuse(c, *p, 408);
-    return send(c, *p, handle(p->req));
+    // A board comes from the cache and is answered at once; a request with a
+    // body waits for the database on a worker, so the event thread goes on
+    // serving its other connections meanwhile.
+    if (p->req.method == "GET") return send(c, *p, handle(p->req));
+    if (p->conn && !claim(p->conn)) return MHD_NO;
+    MHD_suspend_connection(c);
+    bool queued = workers->post([this, c, p] {
+      p->result = handle(p->req);
+      MHD_resume_connection(c);
+    });
+    if (!queued) {
+      MHD_resume_connection(c);
+      return send(c, *p, handle(p->req));
+    }
+    return MHD_YES;
   }
 
   void onCompleted(void** state) {
@@ -304,6 +323,8 @@ HttpFront::HttpFront(FrontSettings settings, Screen screen, Handle handle, Error
 
 HttpFront::~HttpFront() {
   stop();
+  // The workers finish and resume their connections before the library stops.
+  if (impl_->workers) impl_->workers->stop();
   if (impl_->daemon) MHD_stop_daemon(impl_->daemon);
   if (impl_->sweeper.joinable()) impl_->sweeper.join();
   // A running daemon owns the listening socket and closes it itself.
@@ -319,7 +340,7 @@ int HttpFront::start(std::string& error) {
   impl_->listenFd = listenOn(s.host, s.port, error);
   if (impl_->listenFd < 0) return -1;
   int port = boundPort(impl_->listenFd);
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME;
   if (impl_->tls()) flags |= MHD_USE_TLS;
   std::vector<MHD_OptionItem> options = {
       {MHD_OPTION_LISTEN_SOCKET, impl_->listenFd, nullptr},
@@ -343,6 +364,7 @@ int HttpFront::start(std::string& error) {
     error = impl_->tls() ? "cannot serve with the certificate and key" : "cannot start the HTTP server";
     return -1;
   }
+  impl_->workers = std::make_unique<WorkQueue>(s.workers);
   impl_->sweeper = std::thread([this] { impl_->sweep(); });
   return port;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP front: accepts connections on a few event threads (libmicrohttpd),
-// so a connection that waits costs no thread, and holds every request to a
+// so a connection that waits costs no thread; requests with a body are
+// answered on a pool of workers. It holds every request to a
 // head cap, a whole-head and a whole-body deadline, a per-address connection
 // cap and a body cap. A body over the cap is never read on as a next request:
 // the connection is answered and closed.
@@ -30,7 +31,8 @@ struct FrontSettings {
   std::string host = "127.0.0.1";
   int port = 0;
   std::string certPem, keyPem;  // both set: HTTPS
-  int threads = 4;
+  int threads = 4;   // event threads
+  int workers = 16;  // threads for requests that wait on the database
   size_t headCap = 16 * 1024;
   size_t bodyCap = 16 * 1024;
   std::chrono::milliseconds headTime{10'000};

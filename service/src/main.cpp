@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool postgres = board::isPostgresAddress(options.db);
+  if (options.workers == 0) options.workers = postgres ? options.pgPool : 1;
   auto db = postgres ? board::openPostgres(options.db, options.pgPool, error) : board::openSqlite(options.db, error);
   if (!db) {
     std::fprintf(stderr, "cannot open the database: %s\n", error.c_str());

@@ -8,7 +8,7 @@ namespace board {
 const char* const kUsage =
     "usage: clackmoor-board [--db FILE|postgresql://...] [--listen HOST:PORT]\n"
     "                       [--cert FILE --key FILE] [--threads N] [--pg-pool N]\n"
-    "                       [--connections-per-address N]\n"
+    "                       [--workers N] [--connections-per-address N]\n"
     "                       [--board-cache SECONDS] [--no-limits] [--access-log]\n"
     "                       [--trust-forwarded-for]\n";
 
@@ -53,6 +53,8 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.key = value();
     } else if (arg == "--threads") {
       ok = readInt(value(), 1, 256, out.threads);
+    } else if (arg == "--workers") {
+      ok = readInt(value(), 0, 1024, out.workers);
     } else if (arg == "--connections-per-address") {
       ok = readInt(value(), 0, 100'000, out.connectionsPerAddress);
     } else if (arg == "--pg-pool") {

@@ -10,6 +10,9 @@ struct Options {
   int port = 8787;  // 0: any free port, printed at start
   std::string cert, key;  // both set: HTTPS
   int threads = 8;  // event threads; a waiting connection holds none
+  // Threads for reports and deletes; 0: one for SQLite, whose one connection
+  // takes one writer at a time, and one per PostgreSQL connection.
+  int workers = 0;
   int connectionsPerAddress = 64;  // 0: no cap (behind a proxy)
   int pgPool = 16;
   int cacheSeconds = 10;

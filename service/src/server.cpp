@@ -165,6 +165,7 @@ struct BoardServer::Impl {
     s.host = options.host;
     s.port = options.port;
     s.threads = options.threads;
+    s.workers = options.workers;
     s.connectionsPerAddress = options.connectionsPerAddress;
     s.accessLog = options.accessLog;
     if (!options.cert.empty() && (!readFile(options.cert, s.certPem) || !readFile(options.key, s.keyPem))) {

@@ -74,6 +74,7 @@ class PgSession : public Session {
   }
 
   bool begin() override { return exec("BEGIN"); }
+  bool beginRead() override { return exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"); }
   bool commit() override { return exec("COMMIT"); }
   void rollback() override { exec("ROLLBACK"); }
   bool lock(const std::string& name) override {

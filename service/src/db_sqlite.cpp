@@ -72,6 +72,7 @@ class SqliteSession : public Session {
   }
 
   bool begin() override { return exec("BEGIN IMMEDIATE"); }
+  bool beginRead() override { return exec("BEGIN"); }
   bool commit() override { return exec("COMMIT"); }
   void rollback() override { exec("ROLLBACK"); }
   bool lock(const std::string&) override { return true; }
@@ -133,21 +134,31 @@ class Checkpointer {
   std::thread thread_;
 };
 
-// One connection for the whole process: SQLite lets one writer in at a time
-// anyway, and the board's reads are served from a cache.
+// One connection for the whole process's writes: SQLite lets one writer in
+// at a time anyway. The board's reads, a few times a minute, go through a
+// second one, so a long count never holds up a report.
 class SqliteDb : public Db {
  public:
-  SqliteDb(sqlite3* db, sqlite3* checkpoints) : db_(db), checkpointer_(checkpoints) {}
+  SqliteDb(sqlite3* db, sqlite3* reader, sqlite3* checkpoints)
+      : writer_{db, {}, {}}, reader_{reader, {}, {}}, checkpointer_(checkpoints) {}
   ~SqliteDb() override {
-    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
+    for (Connection* c : {&writer_, &reader_}) {
+      for (auto& [sql, stmt] : c->cache) sqlite3_finalize(stmt);
+      sqlite3_close(c->db);
+    }
   }
-  std::unique_ptr<Session> session() override { return std::make_unique<SqliteSession>(db_, cache_, mu_); }
+  std::unique_ptr<Session> session() override { return open(writer_); }
+  std::unique_ptr<Session> readSession() override { return open(reader_); }
 
  private:
-  sqlite3* db_;
-  std::map<std::string, sqlite3_stmt*> cache_;
-  FairLock mu_;
+  struct Connection {
+    sqlite3* db;
+    std::map<std::string, sqlite3_stmt*> cache;
+    FairLock mu;
+  };
+  static std::unique_ptr<Session> open(Connection& c) { return std::make_unique<SqliteSession>(c.db, c.cache, c.mu); }
+
+  Connection writer_, reader_;
   Checkpointer checkpointer_;
 };
 
@@ -174,13 +185,15 @@ std::unique_ptr<Db> openSqlite(const std::string& path, std::string& error) {
     sqlite3_close(db);
     return nullptr;
   }
-  sqlite3* checkpoints = openFile(path, error);
+  sqlite3* reader = openFile(path, error);
+  sqlite3* checkpoints = reader ? openFile(path, error) : nullptr;
   if (!checkpoints) {
+    sqlite3_close(reader);
     sqlite3_close(db);
     return nullptr;
   }
   sqlite3_wal_autocheckpoint(db, 0);
-  return std::make_unique<SqliteDb>(db, checkpoints);
+  return std::make_unique<SqliteDb>(db, reader, checkpoints);
 }
 
 }  // namespace board

@@ -179,37 +179,49 @@ struct HttpFront::Impl {
     return send(c, p, HttpAnswer{status, errorBody(status), {}});
   }
 
-  // The head is in: checks it, then takes the body piece by piece.
+  Pending* begin(MHD_Connection* c, const char* url, const char* method) {
+    auto* p = new Pending;
+    const MHD_ConnectionInfo* ctx = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    p->conn = ctx ? static_cast<Conn*>(ctx->socket_context) : nullptr;
+    p->bodyDeadline = Clock::now() + settings.bodyTime;
+    if (p->conn) {
+      std::lock_guard lock(mu);
+      if (p->conn->phase == Phase::head) {
+        p->conn->phase = Phase::body;
+        p->conn->deadline = p->bodyDeadline;
+      }
+    }
+    p->req.method = method;
+    p->req.path = url;
+    p->req.address = peerAddress(c);
+    p->req.contentType = headerValue(c, "Content-Type");
+    p->req.forwardedFor = headerValue(c, "X-Forwarded-For");
+    p->chunked = !headerValue(c, "Transfer-Encoding").empty();
+    return p;
+  }
+
+  // Everything that can be refused before the body is read.
+  MHD_Result onHead(MHD_Connection* c, Pending& p) {
+    const MHD_ConnectionInfo* head = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    if (head && head->header_size > settings.headCap) return refuse(c, p, 431);
+    std::string length = headerValue(c, "Content-Length");
+    // Both lengths at once is how a request is smuggled past a proxy that
+    // reads the other one: refused, and the connection closed.
+    if (p.chunked && !length.empty()) return refuse(c, p, 400);
+    if (auto early = screen(p.req)) return send(c, p, *early);
+    if (!p.chunked && !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > settings.bodyCap) {
+      return refuse(c, p, 413);
+    }
+    return MHD_YES;
+  }
+
+  // Called once the head is in, then for each piece of the body, then once more.
   MHD_Result onRequest(MHD_Connection* c, const char* url, const char* method, const char* data, size_t* size,
                        void** state) {
     auto* p = static_cast<Pending*>(*state);
     if (!p) {
-      p = new Pending;
-      *state = p;
-      const MHD_ConnectionInfo* ctx = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-      p->conn = ctx ? static_cast<Conn*>(ctx->socket_context) : nullptr;
-      p->bodyDeadline = Clock::now() + settings.bodyTime;
-      if (p->conn) {
-        std::lock_guard lock(mu);
-        if (p->conn->phase == Phase::head) {
-          p->conn->phase = Phase::body;
-          p->conn->deadline = p->bodyDeadline;
-        }
-      }
-      p->req.method = method;
-      p->req.path = url;
-      p->req.address = peerAddress(c);
-      p->req.contentType = headerValue(c, "Content-Type");
-      p->req.forwardedFor = headerValue(c, "X-Forwarded-For");
-      p->chunked = !headerValue(c, "Transfer-Encoding").empty();
-      const MHD_ConnectionInfo* head = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
-      if (head && head->header_size > settings.headCap) return refuse(c, *p, 431);
-      if (auto early = screen(p->req)) return send(c, *p, *early);
-      std::string length = headerValue(c, "Content-Length");
-      if (!p->chunked && !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > settings.bodyCap) {
-        return refuse(c, *p, 413);
-      }
-      return MHD_YES;
+      *state = p = begin(c, url, method);
+      return onHead(c, *p);
     }
     if (p->answered) return MHD_NO;
     if (*size > 0) {
@@ -219,23 +231,26 @@ struct HttpFront::Impl {
       *size = 0;
       return MHD_YES;
     }
-    if (p->result) return send(c, *p, *p->result);
-    if (Clock::now() > p->bodyDeadline) return refuse(c, *p, 408);
-    // A board comes from the cache and is answered at once; a request with a
-    // body waits for the database on a worker, so the event thread goes on
-    // serving its other connections meanwhile.
-    if (p->req.method == "GET") return send(c, *p, handle(p->req));
-    if (p->conn && !claim(p->conn)) return MHD_NO;
+    return finish(c, *p);
+  }
+
+  // The whole request is in. A board comes from the cache and is answered at
+  // once; a request with a body waits for the database on a worker, so the
+  // event thread goes on serving its other connections meanwhile.
+  MHD_Result finish(MHD_Connection* c, Pending& p) {
+    if (p.result) return send(c, p, *p.result);
+    if (Clock::now() > p.bodyDeadline) return refuse(c, p, 408);
+    if (p.req.method == "GET") return send(c, p, handle(p.req));
+    if (p.conn && !claim(p.conn)) return MHD_NO;
     MHD_suspend_connection(c);
-    bool queued = workers->post([this, c, p] {
-      p->result = handle(p->req);
+    Pending* waiting = &p;
+    bool queued = workers->post([this, c, waiting] {
+      waiting->result = handle(waiting->req);
       MHD_resume_connection(c);
     });
-    if (!queued) {
-      MHD_resume_connection(c);
-      return send(c, *p, handle(p->req));
-    }
-    return MHD_YES;
+    if (queued) return MHD_YES;
+    MHD_resume_connection(c);
+    return send(c, p, handle(p.req));
   }
 
   void onCompleted(void** state) {

@@ -10,6 +10,7 @@
 #include "http_front.h"
 #include "key_hash.h"
 #include "request_limits.h"
+#include "work_queue.h"
 
 namespace board {
 
@@ -59,6 +60,11 @@ bool readFile(const std::string& path, std::string& out) {
 
 struct BoardServer::Impl {
   Impl(Store& s, Limits& l, const Options& o) : store(s), limits(l), options(o) {}
+  // No request comes in once the front is gone; then the last build ends.
+  ~Impl() {
+    front.reset();
+    builder.stop();
+  }
 
   Store& store;
   Limits& limits;
@@ -69,6 +75,7 @@ struct BoardServer::Impl {
   std::shared_ptr<const std::string> cached;
   std::chrono::steady_clock::time_point cachedAt;
   bool building = false;
+  WorkQueue builder{1};
 
   std::string address(const HttpRequest& req) const {
     if (options.forwardedFor && !req.forwardedFor.empty()) {
@@ -102,15 +109,24 @@ struct BoardServer::Impl {
     return std::nullopt;
   }
 
+  // The cached board. A stale one is still answered while a thread of its
+  // own builds the next, so no request waits for the rankings' queries; only
+  // the very first board is built while its request waits.
   std::shared_ptr<const std::string> boardText() {
     auto now = std::chrono::steady_clock::now();
     {
       std::lock_guard lock(cacheMu);
       bool fresh = cached && now - cachedAt < std::chrono::seconds(options.cacheSeconds);
-      // While one request builds the next board the others keep the last one.
       if (fresh || (cached && building)) return cached;
       building = true;
+      if (cached && options.cacheSeconds > 0 && builder.post([this, now] { build(now); })) return cached;
     }
+    build(now);
+    std::lock_guard lock(cacheMu);
+    return cached;
+  }
+
+  void build(std::chrono::steady_clock::time_point now) {
     Board b;
     bool ok = store.board(nowMs(), b);
     std::lock_guard lock(cacheMu);
@@ -119,7 +135,6 @@ struct BoardServer::Impl {
       cached = std::make_shared<const std::string>(boardJson(b));
       cachedAt = now;
     }
-    return cached;
   }
 
   HttpAnswer onBoard() {

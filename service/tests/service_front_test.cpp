@@ -172,6 +172,13 @@ TEST_P(Front, NeverReadsAHiddenRequestInAChunkedBody) {
     EXPECT_EQ(got.find("HTTP/1.1 200"), std::string::npos) << got;
     EXPECT_TRUE(r.closed());
   }
+  // A body framed both ways is refused before it is read.
+  Raw both(port());
+  both.send("POST /report HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: 5\r\n"
+            "Transfer-Encoding: chunked\r\n\r\n" + chunk(hidden) + "0\r\n\r\n");
+  std::string got = both.readAll();
+  EXPECT_EQ(statusOf(got), "400") << got;
+  EXPECT_TRUE(both.closed());
   // No tombstone: the key still reports.
   EXPECT_EQ(board(c)["players"], 1);
   json again = goodReport(testKey(1));

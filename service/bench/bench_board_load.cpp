@@ -3,7 +3,7 @@
 // second, then /board requests a second with 100,000 players stored; on
 // SQLite with one process and, when installed, on PostgreSQL with two
 // processes sharing the database, the clients split between them.
-//   bench_board_load [seconds per run, default 5] [--clients N, default 200] [--reports-only]
+//   bench_board_load [seconds per run, default 5] [--clients N, default 200] [--reports-only] [--sqlite-only]
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -137,16 +137,17 @@ void run(const char* name, const std::string& db, int processes, double seconds,
 
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 5;
-  bool reportsOnly = false;
+  bool reportsOnly = false, sqliteOnly = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--reports-only") reportsOnly = true;
+    if (arg == "--sqlite-only") sqliteOnly = true;
     if (arg == "--clients" && i + 1 < argc) kClients = std::max(1, std::atoi(argv[++i]));
   }
   char dir[] = "/tmp/cmbench-XXXXXX";
   std::string folder = mkdtemp(dir);
   run("SQLite, 1 process", folder + "/board.sqlite", 1, seconds, reportsOnly);
-  {
+  if (!sqliteOnly) {
     PgCluster pg;
     if (pg.notInstalled()) {
       std::printf("PostgreSQL is not installed; no figures for it\n");

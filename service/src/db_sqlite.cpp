@@ -102,12 +102,19 @@ class SqliteSession : public Session {
   std::unique_lock<FairLock> lock_;
 };
 
-// Copies the write-ahead log back into the database file once a second on
+// Copies the write-ahead log back into the database file four times a second on
 // a connection of its own, so that no report waits for a checkpoint and its
 // disk sync, as it would when SQLite checkpoints at the end of a commit.
+// The log starts over only once all of it is copied, which under steady
+// writes never happens on its own: the writer always adds more while the
+// copy runs. So past kRestartFrames the rest is copied while the writer
+// waits (some 10 ms under reports back to back), and the next write starts
+// the log over.
 class Checkpointer {
  public:
-  explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { loop(); }) {}
+  static constexpr int kRestartFrames = 16384;  // 64 MB of 4 KiB pages
+
+  Checkpointer(sqlite3* db, FairLock& writer) : db_(db), writer_(writer), thread_([this] { loop(); }) {}
   ~Checkpointer() {
     {
       std::lock_guard lock(mu_);
@@ -122,12 +129,18 @@ class Checkpointer {
  private:
   void loop() {
     std::unique_lock lock(mu_);
-    while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; })) {
-      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
+      int frames = 0, copied = 0;
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+      if (frames > kRestartFrames) {
+        std::lock_guard hold(writer_);
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      }
     }
   }
 
   sqlite3* db_;
+  FairLock& writer_;
   std::mutex mu_;
   std::condition_variable wake_;
   bool stop_ = false;
@@ -140,7 +153,7 @@ class Checkpointer {
 class SqliteDb : public Db {
  public:
   SqliteDb(sqlite3* db, sqlite3* reader, sqlite3* checkpoints)
-      : writer_{db, {}, {}}, reader_{reader, {}, {}}, checkpointer_(checkpoints) {}
+      : writer_{db, {}, {}}, reader_{reader, {}, {}}, checkpointer_(checkpoints, writer_.mu) {}
   ~SqliteDb() override {
     for (Connection* c : {&writer_, &reader_}) {
       for (auto& [sql, stmt] : c->cache) sqlite3_finalize(stmt);
@@ -162,6 +175,9 @@ class SqliteDb : public Db {
   Checkpointer checkpointer_;
 };
 
+// A connection in WAL mode with a busy time-out. Each one runs the set-up:
+// a connection that has not yet read the file does not know it is in WAL
+// mode, and a checkpoint on it does nothing at all.
 sqlite3* openFile(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -171,6 +187,15 @@ sqlite3* openFile(const std::string& path, std::string& error) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 5000);
+  // Once the log starts over its file is cut back to 64 MB.
+  const char* setup =
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+      " PRAGMA journal_size_limit=67108864;";
+  if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return nullptr;
+  }
   return db;
 }
 
@@ -178,14 +203,7 @@ sqlite3* openFile(const std::string& path, std::string& error) {
 
 std::unique_ptr<Db> openSqlite(const std::string& path, std::string& error) {
   sqlite3* db = openFile(path, error);
-  if (!db) return nullptr;
-  const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
-  if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    error = sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return nullptr;
-  }
-  sqlite3* reader = openFile(path, error);
+  sqlite3* reader = db ? openFile(path, error) : nullptr;
   sqlite3* checkpoints = reader ? openFile(path, error) : nullptr;
   if (!checkpoints) {
     sqlite3_close(reader);

@@ -20,6 +20,16 @@ std::int64_t nowMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGINT and SIGTERM end the service, taken by a thread of their own. They
+  // are blocked before any other thread starts (the database's checkpointer
+  // is one): a thread that has them open ends the process on the spot.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
   board::Options options;
   std::string error;
   if (!board::parseOptions(argc, argv, options, error)) {
@@ -45,15 +55,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make the rate limits' table: %s\n", error.c_str());
     return 1;
   }
-
-  // SIGINT and SIGTERM end the service; they are taken by a thread of their
-  // own so that the server's threads never see them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
 
   board::BoardServer server(store, *limits, options);
   int port = server.bind(error);

@@ -303,6 +303,25 @@ TEST_P(Service, ConcurrentReportsAreAllKept) {
   EXPECT_EQ(b["ach"]["have"]["wave-1"], kClients * kEach);
 }
 
+// The write-ahead log is copied back into the file while the service runs,
+// not only when it ends, and a stopped service leaves no log behind.
+TEST_P(Service, SqliteLogIsCopiedBackWhileRunning) {
+  if (GetParam() != "sqlite") GTEST_SKIP() << "SQLite only";
+  if (!ok_) return;
+  std::string file = folder() + "/board.sqlite";
+  auto before = std::filesystem::file_size(file);
+  auto c = client();
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(report(c, goodReport(testKey(i), "Player " + std::to_string(i))).status, 200);
+  auto grown = before;
+  for (int i = 0; i < 50 && grown <= before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    grown = std::filesystem::file_size(file);
+  }
+  EXPECT_GT(grown, before) << "nothing was copied back from the log";
+  stop();
+  EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Service, ::testing::Values("sqlite", "postgres"), backendName);
 
 }  // namespace

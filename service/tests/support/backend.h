@@ -62,6 +62,10 @@ class Backend : public ::testing::TestWithParam<std::string> {
   }
 
   int port() const { return service_->port(); }
+  // The SQLite file's folder; empty on PostgreSQL.
+  const std::string& folder() const { return folder_; }
+  // Ends the service as SIGTERM does.
+  void stop() { service_.reset(); }
 
   // A second process on the same database, as behind a load balancer.
   std::unique_ptr<ServiceProcess> twin() const { return std::make_unique<ServiceProcess>(args_); }

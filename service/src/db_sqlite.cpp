@@ -107,9 +107,9 @@ class SqliteSession : public Session {
 // disk sync, as it would when SQLite checkpoints at the end of a commit.
 // The log starts over only once all of it is copied, which under steady
 // writes never happens on its own: the writer always adds more while the
-// copy runs. So past kRestartFrames the rest is copied while the writer
-// waits (some 10 ms under reports back to back), and the next write starts
-// the log over.
+// copy runs. So past kRestartFrames the copy catches up in a few passes and
+// copies the last few frames while the writer waits (up to some 20 ms),
+// and the next write starts the log over.
 class Checkpointer {
  public:
   static constexpr int kRestartFrames = 16384;  // 64 MB of 4 KiB pages
@@ -130,13 +130,24 @@ class Checkpointer {
   void loop() {
     std::unique_lock lock(mu_);
     while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
-      int frames = 0, copied = 0;
-      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-      if (frames > kRestartFrames) {
-        std::lock_guard hold(writer_);
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      int frames = checkpoint();
+      if (frames <= kRestartFrames) continue;
+      // Each pass copies what the writer added during the last one, so the
+      // writer waits only for the little added during the final pass.
+      for (int pass = 0, last = 0; pass < 4 && frames - last > 1024; ++pass) {
+        last = frames;
+        frames = checkpoint();
       }
+      std::lock_guard hold(writer_);
+      checkpoint();
     }
+  }
+
+  // The frames in the log, all copied unless a reader holds some back.
+  int checkpoint() {
+    int frames = 0, copied = 0;
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    return frames;
   }
 
   sqlite3* db_;

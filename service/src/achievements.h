@@ -1,5 +1,6 @@
 #pragma once
-// The achievement ids the game knows; generated from the castle rules.
+// The achievement ids the game knows, generated from its achievement table
+// into achievement_ids.inc.
 #include <string>
 #include <vector>
 

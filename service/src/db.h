@@ -28,6 +28,8 @@ class Session {
   virtual Rows run(const std::string& sql, const std::vector<Param>& params = {}) = 0;
   // Starts a writing transaction.
   virtual bool begin() = 0;
+  // Starts a reading transaction: its statements see one moment of the data.
+  virtual bool beginRead() = 0;
   virtual bool commit() = 0;
   virtual void rollback() = 0;
   // Inside a transaction: waits until no other transaction, in any process,
@@ -40,6 +42,9 @@ class Db {
   virtual ~Db() = default;
   // A session for one request; waits for a free connection.
   virtual std::unique_ptr<Session> session() = 0;
+  // A session that only reads; on SQLite a connection of its own, which
+  // never waits for the writer nor holds it up.
+  virtual std::unique_ptr<Session> readSession() { return session(); }
 };
 
 // SQLite file at path (made when missing), in WAL mode with a busy time-out.

@@ -74,6 +74,7 @@ class PgSession : public Session {
   }
 
   bool begin() override { return exec("BEGIN"); }
+  bool beginRead() override { return exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"); }
   bool commit() override { return exec("COMMIT"); }
   void rollback() override { exec("ROLLBACK"); }
   bool lock(const std::string& name) override {
@@ -124,6 +125,8 @@ class PgDb : public Db {
     if (!c) {
       c = std::make_unique<Connection>();
       c->conn = PQconnectdb(uri_.c_str());
+      // "already exists, skipping" and the like are no news.
+      PQsetNoticeProcessor(c->conn, [](void*, const char*) {}, nullptr);
     }
     return std::make_unique<PgSession>(*this, std::move(c));
   }

@@ -11,11 +11,35 @@ namespace board {
 
 namespace {
 
+// The one connection is handed to waiting requests in the order they asked
+// for it. A plain mutex lets one event thread win it again and again while
+// the requests of another wait, which shows as a long tail under load.
+class FairLock {
+ public:
+  void lock() {
+    std::unique_lock l(mu_);
+    std::uint64_t me = next_++;
+    turn_.wait(l, [&] { return serving_ == me; });
+  }
+  void unlock() {
+    {
+      std::lock_guard l(mu_);
+      ++serving_;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable turn_;
+  std::uint64_t next_ = 0, serving_ = 0;
+};
+
 class SqliteDb;
 
 class SqliteSession : public Session {
  public:
-  SqliteSession(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache, std::mutex& mu)
+  SqliteSession(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache, FairLock& mu)
       : db_(db), cache_(cache), lock_(mu) {}
 
   Rows run(const std::string& sql, const std::vector<Param>& params) override {
@@ -48,6 +72,7 @@ class SqliteSession : public Session {
   }
 
   bool begin() override { return exec("BEGIN IMMEDIATE"); }
+  bool beginRead() override { return exec("BEGIN"); }
   bool commit() override { return exec("COMMIT"); }
   void rollback() override { exec("ROLLBACK"); }
   bool lock(const std::string&) override { return true; }
@@ -74,15 +99,22 @@ class SqliteSession : public Session {
 
   sqlite3* db_;
   std::map<std::string, sqlite3_stmt*>& cache_;
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<FairLock> lock_;
 };
 
-// Copies the write-ahead log back into the database file once a second on
+// Copies the write-ahead log back into the database file four times a second on
 // a connection of its own, so that no report waits for a checkpoint and its
 // disk sync, as it would when SQLite checkpoints at the end of a commit.
+// The log starts over only once all of it is copied, which under steady
+// writes never happens on its own: the writer always adds more while the
+// copy runs. So past kRestartFrames the copy catches up in a few passes and
+// copies the last few frames while the writer waits (up to some 20 ms),
+// and the next write starts the log over.
 class Checkpointer {
  public:
-  explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { loop(); }) {}
+  static constexpr int kRestartFrames = 16384;  // 64 MB of 4 KiB pages
+
+  Checkpointer(sqlite3* db, FairLock& writer) : db_(db), writer_(writer), thread_([this] { loop(); }) {}
   ~Checkpointer() {
     {
       std::lock_guard lock(mu_);
@@ -97,36 +129,66 @@ class Checkpointer {
  private:
   void loop() {
     std::unique_lock lock(mu_);
-    while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; })) {
-      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
+      int frames = checkpoint();
+      if (frames <= kRestartFrames) continue;
+      // Each pass copies what the writer added during the last one, so the
+      // writer waits only for the little added during the final pass.
+      for (int pass = 0, last = 0; pass < 4 && frames - last > 1024; ++pass) {
+        last = frames;
+        frames = checkpoint();
+      }
+      std::lock_guard hold(writer_);
+      checkpoint();
     }
   }
 
+  // The frames in the log, all copied unless a reader holds some back.
+  int checkpoint() {
+    int frames = 0, copied = 0;
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    return frames;
+  }
+
   sqlite3* db_;
+  FairLock& writer_;
   std::mutex mu_;
   std::condition_variable wake_;
   bool stop_ = false;
   std::thread thread_;
 };
 
-// One connection for the whole process: SQLite lets one writer in at a time
-// anyway, and the board's reads are served from a cache.
+// One connection for the whole process's writes: SQLite lets one writer in
+// at a time anyway. The board's reads, a few times a minute, go through a
+// second one, so a long count never holds up a report.
 class SqliteDb : public Db {
  public:
-  SqliteDb(sqlite3* db, sqlite3* checkpoints) : db_(db), checkpointer_(checkpoints) {}
+  SqliteDb(sqlite3* db, sqlite3* reader, sqlite3* checkpoints)
+      : writer_{db, {}, {}}, reader_{reader, {}, {}}, checkpointer_(checkpoints, writer_.mu) {}
   ~SqliteDb() override {
-    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
+    for (Connection* c : {&writer_, &reader_}) {
+      for (auto& [sql, stmt] : c->cache) sqlite3_finalize(stmt);
+      sqlite3_close(c->db);
+    }
   }
-  std::unique_ptr<Session> session() override { return std::make_unique<SqliteSession>(db_, cache_, mu_); }
+  std::unique_ptr<Session> session() override { return open(writer_); }
+  std::unique_ptr<Session> readSession() override { return open(reader_); }
 
  private:
-  sqlite3* db_;
-  std::map<std::string, sqlite3_stmt*> cache_;
-  std::mutex mu_;
+  struct Connection {
+    sqlite3* db;
+    std::map<std::string, sqlite3_stmt*> cache;
+    FairLock mu;
+  };
+  static std::unique_ptr<Session> open(Connection& c) { return std::make_unique<SqliteSession>(c.db, c.cache, c.mu); }
+
+  Connection writer_, reader_;
   Checkpointer checkpointer_;
 };
 
+// A connection in WAL mode with a busy time-out. Each one runs the set-up:
+// a connection that has not yet read the file does not know it is in WAL
+// mode, and a checkpoint on it does nothing at all.
 sqlite3* openFile(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -136,6 +198,15 @@ sqlite3* openFile(const std::string& path, std::string& error) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 5000);
+  // Once the log starts over its file is cut back to 64 MB.
+  const char* setup =
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+      " PRAGMA journal_size_limit=67108864;";
+  if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return nullptr;
+  }
   return db;
 }
 
@@ -143,20 +214,15 @@ sqlite3* openFile(const std::string& path, std::string& error) {
 
 std::unique_ptr<Db> openSqlite(const std::string& path, std::string& error) {
   sqlite3* db = openFile(path, error);
-  if (!db) return nullptr;
-  const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
-  if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    error = sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return nullptr;
-  }
-  sqlite3* checkpoints = openFile(path, error);
+  sqlite3* reader = db ? openFile(path, error) : nullptr;
+  sqlite3* checkpoints = reader ? openFile(path, error) : nullptr;
   if (!checkpoints) {
+    sqlite3_close(reader);
     sqlite3_close(db);
     return nullptr;
   }
   sqlite3_wal_autocheckpoint(db, 0);
-  return std::make_unique<SqliteDb>(db, checkpoints);
+  return std::make_unique<SqliteDb>(db, reader, checkpoints);
 }
 
 }  // namespace board

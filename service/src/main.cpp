@@ -20,6 +20,16 @@ std::int64_t nowMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGINT and SIGTERM end the service, taken by a thread of their own. They
+  // are blocked before any other thread starts (the database's checkpointer
+  // is one): a thread that has them open ends the process on the spot.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
   board::Options options;
   std::string error;
   if (!board::parseOptions(argc, argv, options, error)) {
@@ -27,6 +37,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool postgres = board::isPostgresAddress(options.db);
+  if (options.workers == 0) options.workers = postgres ? options.pgPool : 1;
   auto db = postgres ? board::openPostgres(options.db, options.pgPool, error) : board::openSqlite(options.db, error);
   if (!db) {
     std::fprintf(stderr, "cannot open the database: %s\n", error.c_str());
@@ -38,16 +49,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // SIGINT and SIGTERM end the service; they are taken by a thread of their
-  // own so that the server's threads never see them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  // On PostgreSQL every process of the board shares the limits.
+  auto limits = postgres ? board::sharedLimits(store.db(), error) : board::localLimits();
+  if (!limits) {
+    std::fprintf(stderr, "cannot make the rate limits' table: %s\n", error.c_str());
+    return 1;
+  }
 
-  board::BoardServer server(store, options);
+  board::BoardServer server(store, *limits, options);
   int port = server.bind(error);
   if (port < 0) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -66,6 +75,7 @@ int main(int argc, char** argv) {
       lock.unlock();
       std::int64_t dropped = store.prune(nowMs() - kPruneAfterMs);
       if (dropped > 0) std::fprintf(stderr, "pruned %lld entries not seen for half a year\n", (long long)dropped);
+      limits->prune();
       lock.lock();
       wake.wait_for(lock, std::chrono::hours(1), [&] { return stopping; });
     }

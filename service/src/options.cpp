@@ -8,6 +8,7 @@ namespace board {
 const char* const kUsage =
     "usage: clackmoor-board [--db FILE|postgresql://...] [--listen HOST:PORT]\n"
     "                       [--cert FILE --key FILE] [--threads N] [--pg-pool N]\n"
+    "                       [--workers N] [--connections-per-address N]\n"
     "                       [--board-cache SECONDS] [--no-limits] [--access-log]\n"
     "                       [--trust-forwarded-for]\n";
 
@@ -51,7 +52,11 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
     } else if (arg == "--key") {
       out.key = value();
     } else if (arg == "--threads") {
-      ok = readInt(value(), 1, 4096, out.threads);
+      ok = readInt(value(), 1, 256, out.threads);
+    } else if (arg == "--workers") {
+      ok = readInt(value(), 0, 1024, out.workers);
+    } else if (arg == "--connections-per-address") {
+      ok = readInt(value(), 0, 100'000, out.connectionsPerAddress);
     } else if (arg == "--pg-pool") {
       ok = readInt(value(), 1, 1024, out.pgPool);
     } else if (arg == "--board-cache") {

@@ -9,7 +9,11 @@ struct Options {
   std::string host = "127.0.0.1";
   int port = 8787;  // 0: any free port, printed at start
   std::string cert, key;  // both set: HTTPS
-  int threads = 64;
+  int threads = 8;  // event threads; a waiting connection holds none
+  // Threads for reports and deletes; 0: one for SQLite, whose one connection
+  // takes one writer at a time, and one per PostgreSQL connection.
+  int workers = 0;
+  int connectionsPerAddress = 64;  // 0: no cap (behind a proxy)
   int pgPool = 16;
   int cacheSeconds = 10;
   bool limits = true;

@@ -98,10 +98,17 @@ Outcome readWeek(const json& obj, std::int64_t actions, Report& r) {
   return {};
 }
 
+// The body as one JSON value and nothing after it. The parser stops at a NUL
+// byte as if the text ended there, so a body holding one is refused here.
+json parseWhole(std::string_view body) {
+  if (body.find('\0') != std::string_view::npos) return json();
+  return json::parse(body.begin(), body.end(), nullptr, false);
+}
+
 }  // namespace
 
 std::variant<Report, Outcome> parseReport(std::string_view body, std::int64_t nowMs) {
-  json obj = json::parse(body, nullptr, false);
+  json obj = parseWhole(body);
   if (!obj.is_object()) return refuse(400, "the body must be a JSON object");
   Report r;
   Outcome error;
@@ -130,7 +137,7 @@ std::variant<Report, Outcome> parseReport(std::string_view body, std::int64_t no
 }
 
 std::variant<std::string, Outcome> parseDelete(std::string_view body) {
-  json obj = json::parse(body, nullptr, false);
+  json obj = parseWhole(body);
   if (!obj.is_object()) return refuse(400, "the body must be a JSON object");
   auto it = obj.find("key");
   if (it == obj.end() || !it->is_string() || !isKey(it->get_ref<const std::string&>())) {

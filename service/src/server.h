@@ -3,23 +3,20 @@
 #include <memory>
 #include <string>
 
+#include "request_limits.h"
 #include "options.h"
 #include "store.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace board {
 
 class BoardServer {
  public:
-  BoardServer(Store& store, const Options& options);
+  BoardServer(Store& store, Limits& limits, const Options& options);
   ~BoardServer();
 
-  // Binds the address; the port taken, or -1 with an error text.
+  // Listens and starts serving; the port taken, or -1 with an error text.
   int bind(std::string& error);
-  // Serves until stop(); call after bind.
+  // Waits until stop(); call after bind.
   void run();
   void stop();
 

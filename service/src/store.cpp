@@ -218,23 +218,28 @@ Outcome Store::remove(const std::string& key, std::int64_t nowMs) {
 }
 
 bool Store::board(std::int64_t nowMs, Board& out) {
-  auto s = db_->session();
+  auto s = db_->readSession();
   out = Board{};
   out.weekId = isoWeekId(nowMs);
+  // One moment of the data, so that the counts of "have" are over the same
+  // players as "players".
+  if (!s->beginRead()) return false;
   Rows players = s->run("SELECT count(*) FROM entries");
-  if (!players.ok || players.rows.empty()) return false;
-  out.players = num(players.rows[0][0]);
+  if (players.ok && !players.rows.empty()) out.players = num(players.rows[0][0]);
   Rows have = s->run("SELECT id, n FROM ach_counts WHERE n > 0");
   for (const Row& r : have.rows) out.have[r[0]] = num(r[1]);
-  return have.ok &&
-         readRows(*s, "SELECT name, fame, tier FROM entries ORDER BY fame DESC, tier DESC LIMIT 10", {}, out.fame) &&
-         readRows(*s, "SELECT name, max_wave FROM entries WHERE max_wave > 0 ORDER BY max_wave DESC LIMIT 10", {},
-                  out.wave) &&
-         readRows(*s,
-                  "SELECT e.name, w.bosses FROM weeks w JOIN entries e ON e.key_hash = w.key_hash"
-                  " WHERE w.week_id = ? AND w.bosses > 0 ORDER BY w.bosses DESC LIMIT 10",
-                  {out.weekId}, out.week) &&
-         readRows(*s, "SELECT name, ach_n FROM entries WHERE ach_n > 0 ORDER BY ach_n DESC LIMIT 10", {}, out.ach);
+  bool ok =
+      players.ok && !players.rows.empty() && have.ok &&
+      readRows(*s, "SELECT name, fame, tier FROM entries ORDER BY fame DESC, tier DESC LIMIT 10", {}, out.fame) &&
+      readRows(*s, "SELECT name, max_wave FROM entries WHERE max_wave > 0 ORDER BY max_wave DESC LIMIT 10", {},
+               out.wave) &&
+      readRows(*s,
+               "SELECT e.name, w.bosses FROM weeks w JOIN entries e ON e.key_hash = w.key_hash"
+               " WHERE w.week_id = ? AND w.bosses > 0 ORDER BY w.bosses DESC LIMIT 10",
+               {out.weekId}, out.week) &&
+      readRows(*s, "SELECT name, ach_n FROM entries WHERE ach_n > 0 ORDER BY ach_n DESC LIMIT 10", {}, out.ach);
+  s->rollback();  // nothing was written
+  return ok;
 }
 
 std::int64_t Store::prune(std::int64_t cutoffMs) {

@@ -56,6 +56,8 @@ class Store {
   // Drops entries not seen since cutoffMs, week rows of old weeks and old tombstones.
   std::int64_t prune(std::int64_t cutoffMs);
 
+  Db& db() { return *db_; }
+
  private:
   std::unique_ptr<Db> db_;
 };

@@ -38,6 +38,16 @@ TEST(ParseReport, ReadsAGoodReport) {
   EXPECT_EQ(r.ach, (std::vector<std::string>{"boss-1", "wave-1"}));
 }
 
+// Ids from the whole table count, also those after rows with non-ASCII texts.
+TEST(ParseReport, KnowsEveryAchievementOfTheGame) {
+  json body = good();
+  body["ach"] = {"underdog", "keep-2", "frost-king", "legendary", "sauros", "b-red"};
+  auto parsed = parseReport(body.dump(), kNow);
+  ASSERT_TRUE(std::holds_alternative<Report>(parsed));
+  EXPECT_EQ(std::get<Report>(parsed).ach,
+            (std::vector<std::string>{"frost-king", "keep-2", "legendary", "sauros", "underdog"}));
+}
+
 TEST(ParseReport, RefusesWithAText) {
   struct Case {
     const char* what;

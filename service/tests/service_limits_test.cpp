@@ -63,6 +63,32 @@ TEST_P(Limits, BoardAndDeleteBursts) {
   expect429(del(c, testKey(99)), "delete past the burst");
 }
 
+// On PostgreSQL two processes draw on the same buckets: a client gets the
+// limits of one process, whichever process answers it.
+TEST_P(Limits, TwoProcessesShareTheLimitsOnPostgres) {
+  if (skipped()) GTEST_SKIP() << "PostgreSQL is not installed here (apt-get install postgresql)";
+  if (GetParam() != "postgres") GTEST_SKIP() << "on SQLite the limits are each process's own";
+  if (!ok_) return;
+  auto second = twin();
+  ASSERT_NE(second->port(), 0);
+  httplib::Client a = client(), b("127.0.0.1", second->port());
+  httplib::Client* both[] = {&a, &b};
+  json r = goodReport(testKey(1));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(report(*both[i % 2], r).status, 200) << i;
+  expect429(report(b, r), "fourth report of one key, from the second process");
+  expect429(report(a, r), "fifth report of one key, from the first process");
+  // The address's new keys: twenty in all, not twenty from each process.
+  int made = 1;
+  Reply last;
+  for (int i = 2; i < 60; ++i) {
+    last = report(*both[i % 2], goodReport(testKey(i)));
+    if (last.status != 200) break;
+    ++made;
+  }
+  EXPECT_EQ(made, 20);
+  expect429(last, "new key past the shared limit");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Limits, ::testing::Values("sqlite", "postgres"), backendName);
 
 }  // namespace

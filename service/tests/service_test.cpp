@@ -18,7 +18,8 @@ namespace {
 
 class Service : public Backend {
  protected:
-  void SetUp() override { ok_ = start({"--no-limits", "--board-cache", "0"}); }
+  // A hundred clients at once come from one address here.
+  void SetUp() override { ok_ = start({"--no-limits", "--board-cache", "0", "--connections-per-address", "0"}); }
   bool ok_ = false;
 };
 
@@ -84,6 +85,12 @@ TEST_P(Service, AnswersATableOfRequests) {
        422},
       {"not JSON", "POST", "/report", "application/json", "{\"key\":", 400},
       {"a JSON list", "POST", "/report", "application/json", "[]", 400},
+      {"NUL and garbage after the JSON", "POST", "/report", "application/json", fresh() + std::string("\0garbage", 8),
+       400},
+      {"a second value after the JSON", "POST", "/report", "application/json", fresh() + "{}", 400},
+      {"text after the JSON", "POST", "/report", "application/json", fresh() + " x", 400},
+      {"delete with NUL and garbage", "POST", "/delete", "application/json",
+       std::string(R"({"key":"ffffffffffffffffffffffffffffffff"})") + std::string("\0x", 2), 400},
       {"body over 16 KiB", "POST", "/report", "application/json", big, 413},
       {"text/plain", "POST", "/report", "text/plain", fresh(), 415},
       {"form data", "POST", "/report", "application/x-www-form-urlencoded", fresh(), 415},
@@ -116,7 +123,8 @@ TEST_P(Service, AnswersATableOfRequests) {
   }
 }
 
-TEST_P(Service, RefusesChunkedBodies) {
+// A chunked body within the cap is read whole, as the client sent it.
+TEST_P(Service, TakesChunkedBodiesWithinTheCap) {
   if (skipped()) GTEST_SKIP() << "PostgreSQL is not installed here (apt-get install postgresql)";
   if (!ok_) return;
   auto c = client();
@@ -127,8 +135,8 @@ TEST_P(Service, RefusesChunkedBodies) {
     return true;
   }, "application/json");
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 411);
-  EXPECT_EQ(board(c)["players"], 0);
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(board(c)["players"], 1);
 }
 
 // Sends the pieces over one connection with a pause after each, so that
@@ -163,8 +171,9 @@ std::vector<std::string> statusLines(const std::string& answers) {
   return lines;
 }
 
-// The refused body must not be read as the next request on the connection.
-TEST_P(Service, ChunkedRefusalLeavesTheConnectionClean) {
+// After a chunked body the next request on the connection is read from
+// where the body ended.
+TEST_P(Service, ChunkedBodyLeavesTheConnectionClean) {
   if (skipped()) GTEST_SKIP() << "PostgreSQL is not installed here (apt-get install postgresql)";
   if (!ok_) return;
   std::string body = goodReport(testKey(1)).dump();
@@ -175,7 +184,7 @@ TEST_P(Service, ChunkedRefusalLeavesTheConnectionClean) {
       chunk.str(),
       "GET /board HTTP/1.1\r\nHost: t\r\n\r\n",
   });
-  EXPECT_EQ(statusLines(answers), (std::vector<std::string>{"411", "200"})) << answers;
+  EXPECT_EQ(statusLines(answers), (std::vector<std::string>{"200", "200"})) << answers;
 }
 
 TEST_P(Service, RanksTheBoard) {
@@ -292,6 +301,25 @@ TEST_P(Service, ConcurrentReportsAreAllKept) {
   json b = board(c);
   EXPECT_EQ(b["players"], kClients * kEach);
   EXPECT_EQ(b["ach"]["have"]["wave-1"], kClients * kEach);
+}
+
+// The write-ahead log is copied back into the file while the service runs,
+// not only when it ends, and a stopped service leaves no log behind.
+TEST_P(Service, SqliteLogIsCopiedBackWhileRunning) {
+  if (GetParam() != "sqlite") GTEST_SKIP() << "SQLite only";
+  if (!ok_) return;
+  std::string file = folder() + "/board.sqlite";
+  auto before = std::filesystem::file_size(file);
+  auto c = client();
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(report(c, goodReport(testKey(i), "Player " + std::to_string(i))).status, 200);
+  auto grown = before;
+  for (int i = 0; i < 50 && grown <= before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    grown = std::filesystem::file_size(file);
+  }
+  EXPECT_GT(grown, before) << "nothing was copied back from the log";
+  stop();
+  EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Service, ::testing::Values("sqlite", "postgres"), backendName);

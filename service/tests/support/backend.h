@@ -44,6 +44,7 @@ class Backend : public ::testing::TestWithParam<std::string> {
       args.insert(args.end(), {"--db", folder_ + "/board.sqlite"});
     }
     args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+    args_ = args;
     service_ = std::make_unique<ServiceProcess>(args);
     if (service_->port() == 0) {
       ADD_FAILURE() << "the service did not start";
@@ -61,6 +62,13 @@ class Backend : public ::testing::TestWithParam<std::string> {
   }
 
   int port() const { return service_->port(); }
+  // The SQLite file's folder; empty on PostgreSQL.
+  const std::string& folder() const { return folder_; }
+  // Ends the service as SIGTERM does.
+  void stop() { service_.reset(); }
+
+  // A second process on the same database, as behind a load balancer.
+  std::unique_ptr<ServiceProcess> twin() const { return std::make_unique<ServiceProcess>(args_); }
 
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", service_->port());
@@ -71,6 +79,7 @@ class Backend : public ::testing::TestWithParam<std::string> {
  private:
   bool skip_ = false;
   std::string folder_;
+  std::vector<std::string> args_;
   std::unique_ptr<ServiceProcess> service_;
 };
 

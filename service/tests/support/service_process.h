@@ -52,6 +52,7 @@ class ServiceProcess {
 
   // 0 when the service did not start.
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -1,0 +1,217 @@
+// The HTTP front against hostile clients: huge and slow heads, slow bodies,
+// a request hidden in a chunked body, many connections from one address.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <thread>
+
+#include "backend.h"
+
+namespace board::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A raw connection from a loopback address of choice (all of 127/8 is this machine).
+class Raw {
+ public:
+  explicit Raw(int port, const char* from = "127.0.0.1") {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &me.sin_addr);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&me), sizeof me);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    int yes = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  }
+  ~Raw() { ::close(fd_); }
+  Raw(const Raw&) = delete;
+  Raw& operator=(const Raw&) = delete;
+
+  bool connected() const { return connected_; }
+  // False once the peer has closed or reset the connection.
+  bool send(const std::string& data) {
+    return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+  // All that arrives until the peer closes or nothing comes for `quiet`.
+  std::string readAll(std::chrono::milliseconds quiet = std::chrono::milliseconds(1500)) {
+    std::string got;
+    char buf[4096];
+    pollfd p{fd_, POLLIN, 0};
+    while (::poll(&p, 1, static_cast<int>(quiet.count())) > 0) {
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false, closed_ = false;
+};
+
+std::string statusOf(const std::string& answer) {
+  return answer.rfind("HTTP/1.1 ", 0) == 0 ? answer.substr(9, 3) : "none";
+}
+
+std::string headOf(size_t size) {
+  std::string head = "GET /board HTTP/1.1\r\nHost: t\r\n";
+  for (int i = 0; head.size() + 40 < size; ++i) head += "X-Filler-" + std::to_string(i) + ": " + std::string(16, 'a') + "\r\n";
+  return head + "\r\n";
+}
+
+class Front : public Backend {
+ protected:
+  void SetUp() override { ok_ = start({"--no-limits", "--board-cache", "0", "--connections-per-address", "8"}); }
+  bool ok_ = false;
+};
+
+TEST_P(Front, CapsTheRequestHead) {
+  if (!ok_) return;
+  struct Case {
+    size_t size;
+    std::string status;
+  } cases[] = {{1024, "200"}, {15 * 1024, "200"}, {20 * 1024, "431"}, {64 * 1024, "431"}, {1024 * 1024, "431"}};
+  for (const auto& k : cases) {
+    Raw r(port());
+    ASSERT_TRUE(r.connected());
+    r.send(headOf(k.size));
+    EXPECT_EQ(statusOf(r.readAll()), k.status) << k.size << " bytes";
+  }
+  // A head of a million short fields is refused as early.
+  Raw flood(port());
+  std::string fields;
+  for (int i = 0; i < 2000; ++i) fields += "X: y\r\n";
+  flood.send("GET /board HTTP/1.1\r\nHost: t\r\n");
+  for (int i = 0; i < 500 && flood.send(fields); ++i) {
+  }
+  EXPECT_EQ(statusOf(flood.readAll()), "431");
+}
+
+// A head or a body sent a byte at a time is cut off 10 s after it began,
+// however steadily the bytes come.
+TEST_P(Front, CutsOffTrickledHeadsAndBodies) {
+  if (!ok_) return;
+  std::string body = goodReport(testKey(1)).dump();
+  std::string head = "GET /board HTTP/1.1\r\nHost: t\r\nX-Slow: " + std::string(200, 'a') + "\r\n\r\n";
+  std::string post = "POST /report HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n";
+  struct Result {
+    std::string status;
+    double seconds = 0;
+  } slowHead, slowBody;
+  auto trickle = [&](const std::string& start, const std::string& slow, Result& out) {
+    Raw r(port());
+    auto began = Clock::now();
+    r.send(start);
+    for (char c : slow) {
+      if (Clock::now() - began > std::chrono::seconds(12) || !r.send(std::string(1, c))) break;
+      pollfd p{-1, 0, 0};
+      ::poll(&p, 0, 250);
+    }
+    out.status = statusOf(r.readAll(std::chrono::milliseconds(3000)));
+    out.seconds = std::chrono::duration<double>(Clock::now() - began).count();
+  };
+  std::thread a([&] { trickle("", head, slowHead); });
+  std::thread b([&] { trickle(post, body, slowBody); });
+  a.join();
+  b.join();
+  EXPECT_EQ(slowHead.status, "408");
+  EXPECT_EQ(slowBody.status, "408");
+  EXPECT_LT(slowHead.seconds, 12.0);
+  EXPECT_LT(slowBody.seconds, 12.0);
+  auto c = client();
+  EXPECT_EQ(board(c)["players"], 0);
+}
+
+// A chunked body over the cap closes the connection: nothing in it, nor
+// after it, is taken for a request of its own.
+TEST_P(Front, NeverReadsAHiddenRequestInAChunkedBody) {
+  if (!ok_) return;
+  auto c = client();
+  ASSERT_EQ(report(c, goodReport(testKey(1))).status, 200);
+  std::string del = json{{"key", testKey(1)}}.dump();
+  std::string hidden = "POST /delete HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: " +
+                       std::to_string(del.size()) + "\r\n\r\n" + del;
+  std::string head =
+      "POST /report HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  auto chunk = [](const std::string& data) {
+    std::ostringstream out;
+    out << std::hex << data.size() << "\r\n" << data << "\r\n";
+    return out.str();
+  };
+  // The hidden request inside the data, and again right after one chunk of 300 KiB.
+  std::string inside;
+  std::string data = std::string(300 * 1024, ' ') + hidden;
+  for (size_t at = 0; at < data.size(); at += 4096) inside += chunk(data.substr(at, 4096));
+  inside += "0\r\n\r\n";
+  std::string after = chunk(std::string(300 * 1024, ' ')) + "0\r\n\r\n" + hidden;
+  for (const std::string& rest : {inside, after}) {
+    Raw r(port());
+    r.send(head);
+    r.send(rest);
+    std::string got = r.readAll();
+    EXPECT_EQ(statusOf(got), "413") << got.substr(0, 200);
+    EXPECT_EQ(got.find("HTTP/1.1 200"), std::string::npos) << got;
+    EXPECT_TRUE(r.closed());
+  }
+  // A body framed both ways is refused before it is read.
+  Raw both(port());
+  both.send("POST /report HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: 5\r\n"
+            "Transfer-Encoding: chunked\r\n\r\n" + chunk(hidden) + "0\r\n\r\n");
+  std::string got = both.readAll();
+  EXPECT_EQ(statusOf(got), "400") << got;
+  EXPECT_TRUE(both.closed());
+  // No tombstone: the key still reports.
+  EXPECT_EQ(board(c)["players"], 1);
+  json again = goodReport(testKey(1));
+  again["actions"] = 5001;
+  EXPECT_EQ(report(c, again).status, 200);
+}
+
+TEST_P(Front, CapsConnectionsPerAddress) {
+  if (!ok_) return;
+  std::vector<std::unique_ptr<Raw>> held;
+  for (int i = 0; i < 8; ++i) {
+    held.push_back(std::make_unique<Raw>(port(), "127.0.0.7"));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  // Let the service take in all eight before the ninth arrives.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Raw ninth(port(), "127.0.0.7");
+  ninth.send("GET /board HTTP/1.1\r\nHost: t\r\n\r\n");
+  EXPECT_EQ(statusOf(ninth.readAll()), "none");
+  EXPECT_TRUE(ninth.closed());
+  // Another address is served, and so is the first once one of its own is gone.
+  Raw other(port(), "127.0.0.8");
+  other.send("GET /board HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(statusOf(other.readAll()), "200");
+  held.pop_back();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Raw again(port(), "127.0.0.7");
+  again.send("GET /board HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(statusOf(again.readAll()), "200");
+}
+
+// The front does not depend on the store; SQLite alone is enough.
+INSTANTIATE_TEST_SUITE_P(Backends, Front, ::testing::Values("sqlite"), backendName);
+
+}  // namespace
+}  // namespace board::test

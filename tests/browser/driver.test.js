@@ -57,26 +57,33 @@ test('a save with a long log is loaded, its log cut to 80 entries', async () => 
 test('pulled counts reach the rules; none run before the first activity nor a minute after the last', async () => {
   const page = await open();
   await countInputs(page);
-  await page.clock.runFor(5000);
+  const pullsOver = async (ms) => {
+    const before = await page.evaluate(() => window.__host.pullCount);
+    await page.clock.runFor(ms);
+    return (await page.evaluate(() => window.__host.pullCount)) - before;
+  };
+  const resting = await pullsOver(5000);
   assert.equal(await page.evaluate(() => window.__inputs), 0, 'no activity yet: the rules rest');
-  assert.ok((await page.evaluate(() => window.__host.pullCount)) >= 19, 'pulls every 250 ms');
+  assert.ok(resting >= 4 && resting <= 6, 'at rest the page pulls once a second: ' + resting + ' pulls in 5 s');
 
   await pushPull(page, { k: 40, c: 5, m: 2 });
-  await page.clock.runFor(600);
+  await page.clock.runFor(10);
   const t = await page.evaluate(() => CMApp.s.totals);
-  assert.equal(t.keys, 40);
+  assert.equal(t.keys, 40, 'the wake brings the counts at once');
   assert.equal(t.clicks, 5);
   assert.equal(t.meters, 2);
+  assert.ok((await pullsOver(5000)) >= 19, 'pulls every 250 ms after activity');
 
-  await page.clock.runFor(58000);
+  await page.clock.runFor(53000);
   const during = await page.evaluate(() => window.__inputs);
   await page.clock.runFor(1000);
   const at59 = await page.evaluate(() => window.__inputs);
-  assert.ok(at59 > during, 'still called within the minute after the last activity');
+  assert.ok(at59 - during >= 3, 'still called every 250 ms within the minute after the last activity');
   await page.clock.runFor(3000);
   const after = await page.evaluate(() => window.__inputs);
-  await page.clock.runFor(5000);
+  const late = await pullsOver(5000);
   assert.equal(await page.evaluate(() => window.__inputs), after, 'quiet after a minute without activity');
+  assert.ok(late >= 4 && late <= 6, 'once a second again after the quiet minute: ' + late + ' pulls in 5 s');
   await page.close();
 });
 

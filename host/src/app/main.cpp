@@ -51,6 +51,7 @@ void startCounting(Counter& counter, HostPlatform& platform, Log& log, const std
   CounterCallbacks callbacks;
   callbacks.onHotkey = [&platform](std::uint8_t vk) { platform.dispatch([&platform, vk] { platform.hotkey(vk); }); };
   callbacks.onLeftDown = [&platform](std::int32_t x, std::int32_t y) { return platform.leftDown(x, y); };
+  callbacks.onWake = [&platform] { platform.wake(); };
   Status report = startInputThread(counter, std::move(callbacks)).get();
   if (report) return;
   log.line("hooks: " + report.error().message);
@@ -109,6 +110,7 @@ int runHost(int argc, char** argv) {
   auto& platform = *new HostPlatform(window, log);
   auto& core = *new CoreApp(dir.value(), log, platform);
   platform.readPrefsFrom([&core] { return core.prefs.current(); });
+  platform.wakeWhen([&core] { return core.counter.quiet(); });
   systemDpi();  // read once on the UI thread
 
   if (Status bound = bindBridge(window, core.bridge, log, dir.value(), traceFromEnvironment()); !bound) {

@@ -166,3 +166,78 @@ test('log texts are escaped before icons are put in', async () => {
   assert.match(seen.text, /<img src=x/);
   await page.close();
 });
+
+test('at rest the page pulls once a second; the host\'s wake pulls at once, and a wake during a pull pulls again after it', async () => {
+  const page = await open({ noWake: true });
+  const keys = () => page.evaluate(() => CMApp.s.totals.keys);
+  await pushPull(page, { k: 3 });
+  await page.clock.runFor(20);
+  assert.equal(await keys(), 0, 'unwoken, the counts wait for the next pull');
+  await page.clock.runFor(1000);
+  assert.equal(await keys(), 3, 'the slow pull takes them within a second');
+  await page.clock.runFor(62000);
+  // The host wakes the page with the first count after its quiet minute.
+  await pushPull(page, { k: 2 });
+  await page.evaluate(() => document.dispatchEvent(new Event('cm-wake')));
+  await page.clock.runFor(5);
+  assert.equal(await keys(), 5, 'woken, at once');
+  // Two wakes in one turn: the second comes while the first pull is under way.
+  await page.clock.runFor(62000);
+  const before = await page.evaluate(() => window.__host.pullCount);
+  await page.evaluate(() => {
+    document.dispatchEvent(new Event('cm-wake'));
+    window.__host.pulls.push({ k: 4 });
+    document.dispatchEvent(new Event('cm-wake'));
+  });
+  await page.clock.runFor(5);
+  assert.equal((await page.evaluate(() => window.__host.pullCount)) - before, 2);
+  assert.equal(await keys(), 9, 'the count that came during the first pull is not left waiting');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('nothing changed, nothing done: the refresh skips the display; the overlay builds nothing of the side column', async () => {
+  const s = F.create(5, START - 3600000);
+  const page = await open({ load: envelope(s, [{ t: '08:00', ic: 'gold', text: 'old', cls: '' }]), followMode: true });
+  await page.evaluate(() => {
+    const seen = (window.seen = { hud: 0, log: 0, writes: 0 });
+    const hud = CMApp.views.hud;
+    CMApp.views.hud = () => {
+      seen.hud += 1;
+      hud();
+    };
+    const log = CMApp.views.panels.log;
+    CMApp.views.panels.log = () => {
+      seen.log += 1;
+      log();
+    };
+    const desc = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML');
+    Object.defineProperty(Element.prototype, 'innerHTML', {
+      configurable: true,
+      get: desc.get,
+      set(v) {
+        seen.writes += 1;
+        desc.set.call(this, v);
+      },
+    });
+  });
+  const over = async (ms, before = () => {}) => {
+    await page.evaluate(before);
+    await page.evaluate(() => Object.assign(window.seen, { hud: 0, log: 0, writes: 0 }));
+    await page.clock.runFor(ms);
+    return page.evaluate(() => Object.assign({}, window.seen));
+  };
+  assert.deepEqual(await over(5000), { hud: 0, log: 0, writes: 0 }, 'the big window at rest');
+  const typing = await over(3000, () => window.__host.pulls.push({ k: 5 }));
+  assert.ok(typing.hud >= 3 && typing.log >= 2, 'activity refreshes the display: ' + JSON.stringify(typing));
+  await page.clock.runFor(62000);
+  await page.evaluate(() => CMApp.win('overlay'));
+  await page.clock.runFor(1100);
+  const small = await over(3000, () => window.__host.pulls.push({ k: 5 }));
+  assert.ok(small.hud >= 3, 'the overlay refreshes its display');
+  assert.equal(small.log, 0, 'but builds no log: its side column is hidden');
+  await page.clock.runFor(62000);
+  assert.deepEqual(await over(5000), { hud: 0, log: 0, writes: 0 }, 'the overlay at rest');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

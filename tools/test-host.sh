@@ -44,4 +44,5 @@ if [[ -f tests/e2e/run.sh ]]; then
   echo "== host: end-to-end, saves and single instance"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/saves.sh
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/window_modes.sh
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/wake.sh
 fi

@@ -47,11 +47,15 @@ const char kHooksFailed[] = "Clackmoor could not start counting (keyboard/mouse 
 
 // Starts the input thread with the hotkeys handed to the UI thread and waits
 // for its report; the game runs on without counting when it fails.
-void startCounting(Counter& counter, HostPlatform& platform, Log& log, const std::string& title) {
+void startCounting(Counter& counter, HostPlatform& platform, Log& log, const std::string& title, Trace trace) {
   CounterCallbacks callbacks;
   callbacks.onHotkey = [&platform](std::uint8_t vk) { platform.dispatch([&platform, vk] { platform.hotkey(vk); }); };
   callbacks.onLeftDown = [&platform](std::int32_t x, std::int32_t y) { return platform.leftDown(x, y); };
-  callbacks.onWake = [&platform] { platform.wake(); };
+  // Test runs see each wake in the log, at most one a quiet spell.
+  callbacks.onWake = [&platform, &log, trace] {
+    if (trace == Trace::On) log.line("wake");
+    platform.wake();
+  };
   Status report = startInputThread(counter, std::move(callbacks)).get();
   if (report) return;
   log.line("hooks: " + report.error().message);
@@ -125,7 +129,7 @@ int runHost(int argc, char** argv) {
   claim.lock->listen([&platform] { platform.dispatch([&platform] { platform.show(); }); });
   platform.registerProtocol();
 
-  startCounting(core.counter, platform, log, title);
+  startCounting(core.counter, platform, log, title, traceFromEnvironment());
   log.timing("hooks");
 
   platform.watchFullscreen();

@@ -17,6 +17,8 @@
 # CLACKMOOR_FLOOR_BIN set (floor.sh builds it as build/floor), every idle
 # phase runs the game and then the floor, and prints the difference beside
 # its goal. floor.sh itself runs the floor alone and prints its own goal.
+# CLACKMOOR_SAVE names a save envelope every idle phase starts from (such as
+# a late game: node tests/e2e/late_save.js > late.json); by default a fresh game.
 # Usage: bench.sh [starts] [idle seconds per phase] [phases] [settle seconds];
 # phases is a comma list of full, overlay, covered (default: all three); each
 # phase measures after the page has been shown for the settle time (default
@@ -77,6 +79,10 @@ idle_phase() {
   local name=$1 mode=$2
   shift 2
   game_env "$name"
+  if [[ -n "${CLACKMOOR_SAVE:-}" ]]; then
+    mkdir -p "$E2E_TMP/$name/data/Clackmoor"
+    cp "$CLACKMOOR_SAVE" "$E2E_TMP/$name/data/Clackmoor/save.json"
+  fi
   start_game "$name" "$DISPLAY_OUTER" "$@"
   local log
   log="$(game_log "$name")"

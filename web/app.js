@@ -713,9 +713,9 @@
       panels();
       hook('board');
       ready('shown');
-      // While the castle rests nothing changes, so the display is only
-      // redrawn with the panels, once a second. Without a scene, battles and
-      // toasts step with the pull; a scene steps them at its own rate.
+      // The display is drawn after each flush that ran the rules, and with
+      // the panels once a second when something changed. Without a scene,
+      // battles and toasts step with the pull; a scene steps them at its own rate.
       quarter();
       root.document.addEventListener('cm-wake', woken);
       // What the player does on the page itself can change any part of the display.

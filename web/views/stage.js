@@ -156,7 +156,6 @@
   // After a minute without activity or the pointer, the big window's scene
   // holds its picture too (the overlay holds from the end of the lively spell).
   const HOLD_MS = 60000;
-  stage.HOLD_MS = HOLD_MS;
   // The page's start counts as a wake: the big window's scene moves for its
   // first minute.
   stage.wokeAt = A.now();

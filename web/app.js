@@ -636,10 +636,20 @@
     quarter();
   }
 
+  // The once-a-second work rides on the pull that falls due at its second
+  // (every fourth while counts arrive, each one at rest), so the page wakes
+  // once a second at rest, not twice. A little early counts as due, as timers drift.
+  let secondAt = -Infinity;
+
   function fed() {
     if (flush()) hud();
     if (!views.paint) draw();
     sceneSteps();
+    const t = root.performance.now();
+    if (t - secondAt >= PANELS_MS - PULL_MS / 2) {
+      secondAt = t;
+      second();
+    }
   }
 
   // The stamp and the clock's minute at the last refresh of the display.
@@ -721,7 +731,6 @@
       // What the player does on the page itself can change any part of the display.
       for (const type of ['click', 'change', 'input', 'keydown']) root.addEventListener(type, touch, true);
       sceneSteps();
-      setInterval(second, PANELS_MS);
       setInterval(save, SAVE_MS);
       setInterval(() => hook('board'), BOARD_MS);
       root.addEventListener('pagehide', () => {

@@ -94,8 +94,12 @@ idle_phase() {
   declare -A before=()
   local pid total=0 t
   for pid in "${pids[@]}"; do before[$pid]=$(cpu_ticks "$pid"); done
+  local ran_before
+  ran_before=$(run_ns "${pids[@]}")
   host_threads_before="$(thread_ticks "$(game_pid "$name")")"
   sleep "$steady"
+  local ran_after
+  ran_after=$(run_ns "${pids[@]}")
   for pid in "${pids[@]}"; do
     t=$(($(cpu_ticks "$pid") - before[$pid]))
     total=$((total + t))
@@ -106,13 +110,14 @@ idle_phase() {
       "$(awk -v k="$(memory_kb Rss "$pid")" 'BEGIN { print k / 1024 }')"
   done
   echo "  host threads (CPU s): $(thread_growth "$host_threads_before" "$(thread_ticks "$(game_pid "$name")")" "$hz")"
-  IDLE_CPU=$(awk -v t="$total" -v hz="$hz" -v s="$steady" 'BEGIN { printf "%.3f", 100 * t / hz / s }')
+  IDLE_TICKS=$(awk -v t="$total" -v hz="$hz" -v s="$steady" 'BEGIN { printf "%.3f", 100 * t / hz / s }')
+  IDLE_CPU=$(awk -v a="$ran_before" -v b="$ran_after" -v s="$steady" 'BEGIN { printf "%.3f", 100 * (b - a) / 1e9 / s }')
   IDLE_PSS=$(awk -v p="$(memory_kb Pss "${pids[@]}")" 'BEGIN { printf "%.1f", p / 1024 }')
   IDLE_USS=$(awk -v a="$(memory_kb Private_Clean "${pids[@]}")" -v b="$(memory_kb Private_Dirty "${pids[@]}")" \
     'BEGIN { printf "%.1f", (a + b) / 1024 }')
   local goal=""
   [[ -n "$is_floor" && "$mode" == overlay ]] && goal=" (goal for the floor with the wake at rest: under 0.25 %)"
-  echo "idle $mode: $IDLE_CPU % of one core, all processes$goal"
+  echo "idle $mode: $IDLE_CPU % of one core, all processes (threads' run time; $IDLE_TICKS % in ticks)$goal"
   echo "memory $mode: PSS $IDLE_PSS MB, USS $IDLE_USS MB, all processes"
   if wait_for_line "$log" ' page pull median ' 5; then
     echo "pull round trip $mode: $(grep ' page pull median ' "$log" | tail -1 | sed -E 's/.* page pull //; s/ \+[0-9]+ ms$//')"

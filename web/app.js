@@ -156,6 +156,8 @@
 
   // The host tells once when saving starts failing and once when it works again.
   function savingNotice(ok, why) {
+    failing = !ok;
+    if (!ok) sentText = null;
     if (ok) logAndToast('log', 'Saving works again.', 'find');
     else logAndToast('damaged', 'Saving failed: ' + why + '. Play on: the game is saved as soon as saving works again.', 'lost', true);
   }
@@ -178,16 +180,32 @@
     return unusable ? unusable.pending : Promise.resolve();
   }
 
-  function save() {
+  // The envelope the host last took while saving worked, and whether the
+  // host reports saving failing: the timer's save leaves out an envelope the
+  // host already has, never one while saving fails.
+  let sentText = null;
+  let failing = false;
+
+  function save(always = true) {
     const h = host();
     if (!h || !s) return Promise.resolve();
-    if (unusable) return keepUnusable().then(() => (unusable ? undefined : save()));
+    if (unusable) return keepUnusable().then(() => (unusable ? undefined : save(always)));
     try {
-      return Promise.resolve(h.save(envelope())).catch(() => {});
+      const text = envelope();
+      if (!always && !failing && text === sentText) return Promise.resolve();
+      return Promise.resolve(h.save(text)).then(
+        () => {
+          if (!failing) sentText = text;
+        },
+        () => {}
+      );
     } catch (e) {
       return Promise.resolve();
     }
   }
+
+  // Every 30 s: a save when anything of the envelope changed.
+  const saveChanged = () => save(false);
 
   function load() {
     const h = host();
@@ -731,7 +749,7 @@
       // What the player does on the page itself can change any part of the display.
       for (const type of ['click', 'change', 'input', 'keydown']) root.addEventListener(type, touch, true);
       sceneSteps();
-      setInterval(save, SAVE_MS);
+      setInterval(saveChanged, SAVE_MS);
       setInterval(() => hook('board'), BOARD_MS);
       root.addEventListener('pagehide', () => {
         flush();

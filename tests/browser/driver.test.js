@@ -241,3 +241,25 @@ test('nothing changed, nothing done: the refresh skips the display; the overlay 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the timer saves only an envelope the host does not have yet, and every time while saving fails', async () => {
+  const page = await open();
+  const savesOver = async (ms, before = () => {}) => {
+    const n = await page.evaluate(() => window.__host.saves.length);
+    await page.evaluate(before);
+    await page.clock.runFor(ms);
+    return (await page.evaluate(() => window.__host.saves.length)) - n;
+  };
+  assert.equal(await savesOver(31000), 1, 'the first save of the run');
+  assert.equal(await savesOver(91000), 0, 'nothing changed: no save');
+  assert.equal(await savesOver(31000, () => window.__host.pulls.push({ k: 3 })), 1, 'the keys are saved');
+  await page.clock.runFor(61000);
+  await page.evaluate(() => CMHost.onSaveResult(false, 'disk full'));
+  assert.equal(await savesOver(91000), 3, 'while saving fails, every 30 s');
+  await page.evaluate(() => CMHost.onSaveResult(true, ''));
+  assert.equal(await savesOver(31000), 1, 'saving works again: the envelope once more');
+  assert.equal(await savesOver(61000), 0);
+  assert.equal(await savesOver(0, () => CMApp.save()), 1, 'a save asked for by an action always goes');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -10,8 +10,11 @@
 #  - the pull round trip as the page sees it (median and 90th percentile of
 #    240 pulls, which the page logs once a minute in trace runs);
 #  - the input thread's CPU under a burst of 8000 pointer motions per second.
-# CPU is read as ticks consumed (utime + stime in /proc/<pid>/stat), not as a
-# share of wall time, so other work on a shared machine disturbs it less.
+# CPU is read as the time consumed, not as a share of wall time, so other
+# work on a shared machine disturbs it less: as ticks (utime + stime in
+# /proc/<pid>/stat, which keeps the time of threads that ended, such as each
+# save's writer) and, beside them, as the run time of the threads still alive
+# (/proc/<pid>/task/*/schedstat, exact but blind to threads that ended).
 # The idle goals are the game's own share above the engine's floor (the same
 # host carrying a page that only pulls, tests/e2e/floor.sh): with
 # CLACKMOOR_FLOOR_BIN set (floor.sh builds it as build/floor), every idle
@@ -110,14 +113,15 @@ idle_phase() {
       "$(awk -v k="$(memory_kb Rss "$pid")" 'BEGIN { print k / 1024 }')"
   done
   echo "  host threads (CPU s): $(thread_growth "$host_threads_before" "$(thread_ticks "$(game_pid "$name")")" "$hz")"
-  IDLE_TICKS=$(awk -v t="$total" -v hz="$hz" -v s="$steady" 'BEGIN { printf "%.3f", 100 * t / hz / s }')
-  IDLE_CPU=$(awk -v a="$ran_before" -v b="$ran_after" -v s="$steady" 'BEGIN { printf "%.3f", 100 * (b - a) / 1e9 / s }')
+  IDLE_CPU=$(awk -v t="$total" -v hz="$hz" -v s="$steady" 'BEGIN { printf "%.3f", 100 * t / hz / s }')
+  local alive
+  alive=$(awk -v a="$ran_before" -v b="$ran_after" -v s="$steady" 'BEGIN { printf "%.3f", 100 * (b - a) / 1e9 / s }')
   IDLE_PSS=$(awk -v p="$(memory_kb Pss "${pids[@]}")" 'BEGIN { printf "%.1f", p / 1024 }')
   IDLE_USS=$(awk -v a="$(memory_kb Private_Clean "${pids[@]}")" -v b="$(memory_kb Private_Dirty "${pids[@]}")" \
     'BEGIN { printf "%.1f", (a + b) / 1024 }')
   local goal=""
   [[ -n "$is_floor" && "$mode" == overlay ]] && goal=" (goal for the floor with the wake at rest: under 0.25 %)"
-  echo "idle $mode: $IDLE_CPU % of one core, all processes (threads' run time; $IDLE_TICKS % in ticks)$goal"
+  echo "idle $mode: $IDLE_CPU % of one core, all processes (threads alive at the end: $alive %)$goal"
   echo "memory $mode: PSS $IDLE_PSS MB, USS $IDLE_USS MB, all processes"
   if wait_for_line "$log" ' page pull median ' 5; then
     echo "pull round trip $mode: $(grep ' page pull median ' "$log" | tail -1 | sed -E 's/.* page pull //; s/ \+[0-9]+ ms$//')"

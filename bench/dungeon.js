@@ -60,18 +60,23 @@ async function browserFigures() {
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
     await page.addInitScript(hostDouble({ load: envelope() }));
-    await page.goto(base + '/app.html');
-    await page.waitForFunction(() => window.__host.calls.some((c) => c[1] === 'shown') && !document.getElementById('x-scene').hidden);
-    // Every tick of the page's own timer is timed during the dungeon's window.
-    await page.evaluate(() => {
-      const tick = CMApp.sceneTick;
+    // Every tick of the dungeon's own 120 ms timer is timed: the timer holds
+    // the page's tick itself, so the wrapper goes round setInterval.
+    await page.addInitScript(() => {
+      const every = window.setInterval;
       window.__ticks = [];
-      CMApp.sceneTick = () => {
-        const t0 = performance.now();
-        tick();
-        window.__ticks.push(performance.now() - t0);
+      window.setInterval = (f, ms, ...rest) => {
+        if (ms !== 120 || typeof f !== 'function') return every(f, ms, ...rest);
+        return every(() => {
+          const t0 = performance.now();
+          f();
+          window.__ticks.push(performance.now() - t0);
+        }, ms, ...rest);
       };
     });
+    await page.goto(base + '/app.html');
+    await page.waitForFunction(() => window.__host.calls.some((c) => c[1] === 'shown') && !document.getElementById('x-scene').hidden);
+    await page.evaluate(() => (window.__ticks.length = 0));
     const frames = await page.evaluate(() => {
       const D = FortressArt.dungeon;
       const v = { place: 'barrow', running: true, step: 3, segP: 0.8, results: [true, true, true, null, null], reached: 3, focus: 0.5, lost: false, n: 5,

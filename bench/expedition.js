@@ -94,7 +94,7 @@ function main() {
   if (quick) return;
   const year = seconds(() => simulate(parseArgs(['--quiet']), () => {}));
   console.log('simulator, its default year (office profile) with expeditions:');
-  console.log(`  ${year.wall.toFixed(1)} s wall, ${year.cpu.toFixed(1)} s CPU (goal: under 90 s)`);
+  console.log(`  ${year.wall.toFixed(1)} s wall, ${year.cpu.toFixed(1)} s CPU (goal: under 20 s, the same tables)`);
 }
 
 main();

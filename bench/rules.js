@@ -105,7 +105,7 @@ function main() {
   if (quick) return;
   const year = seconds(() => played(['--profile', 'heavy', '--weekends-off', '--days', '365', '--seed', '1']));
   console.log('simulator, one year of 8 h/day on weekdays (heavy profile, weekends off):');
-  console.log(`  ${year.wall.toFixed(1)} s wall, ${year.cpu.toFixed(1)} s CPU (goal: under 60 s)`);
+  console.log(`  ${year.wall.toFixed(1)} s wall, ${year.cpu.toFixed(1)} s CPU (goal: under 20 s, the same tables)`);
 }
 
 main();

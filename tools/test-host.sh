@@ -49,4 +49,6 @@ if [[ -f tests/e2e/run.sh ]]; then
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/evdev.sh
   echo "== host: end-to-end, a headless Wayland session (weston)"
   CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/wayland.sh
+  echo "== host: end-to-end, the page woken after a quiet minute"
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/wake.sh
 fi

@@ -17,6 +17,9 @@
   const host = () => root.CMHost;
 
   const PULL_MS = 250;
+  // After a quiet spell the page pulls once a second; the host wakes it at
+  // once with the first count or a mode change (the 'cm-wake' event).
+  const REST_PULL_MS = 1000;
   const DRAW_MS = 100;
   const PANELS_MS = 1000;
   const SAVE_MS = 30000;
@@ -51,6 +54,14 @@
   let leaving = null;
   const anims = [];
   const toasts = [];
+
+  // The change stamp: moved by everything that can change what the display
+  // shows (the rules ran, an event, counts, a click, the window mode), so the
+  // once-a-second refresh can skip what did not change.
+  let stamp = 0;
+  const touch = () => {
+    stamp += 1;
+  };
 
   // A loaded save that could not be used. It is set aside through the host
   // before the fresh game saves for the first time, so it is never overwritten.
@@ -145,6 +156,8 @@
 
   // The host tells once when saving starts failing and once when it works again.
   function savingNotice(ok, why) {
+    failing = !ok;
+    if (!ok) sentText = null;
     if (ok) logAndToast('log', 'Saving works again.', 'find');
     else logAndToast('damaged', 'Saving failed: ' + why + '. Play on: the game is saved as soon as saving works again.', 'lost', true);
   }
@@ -167,15 +180,20 @@
     return unusable ? unusable.pending : Promise.resolve();
   }
 
+  // The envelope the host last took while saving worked, and whether the
+  // host reports saving failing: the timer's save leaves out an envelope the
+  // host already has, never one while saving fails.
+  let sentText = null;
+  let failing = false;
   // True while the game cannot be written as text (JSON.stringify throws,
   // say on a state nested too deeply): the player hears it once, and the
   // save on disk stays as it was.
   let unwritable = false;
 
-  function save() {
+  function save(always = true) {
     const h = host();
     if (!h || !s) return Promise.resolve();
-    if (unusable) return keepUnusable().then(() => (unusable ? undefined : save()));
+    if (unusable) return keepUnusable().then(() => (unusable ? undefined : save(always)));
     let text;
     try {
       text = envelope();
@@ -186,12 +204,21 @@
     }
     if (unwritable) savingNotice(true);
     unwritable = false;
+    if (!always && !failing && text === sentText) return Promise.resolve();
     try {
-      return Promise.resolve(h.save(text)).catch(() => {});
+      return Promise.resolve(h.save(text)).then(
+        () => {
+          if (!failing) sentText = text;
+        },
+        () => {}
+      );
     } catch (e) {
       return Promise.resolve();
     }
   }
+
+  // Every 30 s: a save when anything of the envelope changed.
+  const saveChanged = () => save(false);
 
   function load() {
     const h = host();
@@ -229,6 +256,7 @@
     pend.clicks += clicks;
     pend.meters += meters;
     lastAct = now();
+    touch();
     if (keys > 0) repairPulse = 4;
   }
 
@@ -248,6 +276,7 @@
     pend = { keys: 0, clicks: 0, meters: 0 };
     handle(F.input(s, inp, t), before);
     hook('typed', s.totals.eff - effBefore);
+    touch();
     return true;
   }
 
@@ -259,6 +288,7 @@
     const d = new Date(now());
     log.unshift({ t: two(d.getHours()) + ':' + two(d.getMinutes()), ic: icon, text, cls: cls || '' });
     if (log.length > LOG_KEPT) log.length = LOG_KEPT;
+    touch();
   }
 
   function toast(icon, text, cls, long) {
@@ -366,6 +396,7 @@
   };
 
   function handle(ev, before) {
+    touch();
     for (const e of ev || []) {
       if (e && has(PRESENTERS, e.type)) PRESENTERS[e.type](e, before);
     }
@@ -386,9 +417,11 @@
     const b = root.document && root.document.body;
     if (!b) return;
     const wasSmall = b.classList.contains('overlay');
+    const before = b.className;
     b.classList.toggle('overlay', m !== 'full');
     b.classList.toggle('chest', m === 'chest');
     b.classList.toggle('cta', m === 'cta');
+    if (b.className !== before) touch();
     // The overlay builds no tab panels; the big window shows them current at once.
     if (wasSmall && m === 'full' && s) panels();
   }
@@ -451,6 +484,9 @@
   }
 
   let pulling = false;
+  // When the last pull that brought counts was answered, on the page's own
+  // steady clock (a test build may move `now`).
+  let countAt = -Infinity;
 
   // Takes the counts and the window mode; settles once they are in (at once
   // while an earlier pull still waits for its answer).
@@ -461,6 +497,7 @@
       .then(() => host().pull())
       .then((text) => {
         const r = JSON.parse(text);
+        if (r.k + r.c + r.m > 0) countAt = root.performance.now();
         feed(r.k, r.c, r.m);
         if (now() - modeAt < MODE_GUARD_MS) return;
         if (typeof r.mode === 'string' && r.mode) bodyClasses(r.mode);
@@ -539,9 +576,10 @@
     panels: {}, //       panel writers by name, run in PANEL_ORDER every second and after actions
     draw: null, //       one step of the stage (battles, toasts, scene picture): with each pull; with a scene, every 100 ms while it has something to step
     resting: null, //    () → true when the stage has nothing to step: its 100 ms steps pause until it has
-    restPicture: null, // the resting scene's picture: every second, right after the display's refresh
+    restPicture: null, // the resting scene's picture: every second, right after the display's refresh, (changed) with whether the display was stale
     picture: null, //    the scene's picture now, at rest or not: once at start, with the first panels
     second: [], //       every second, before the display's refresh (a running expedition's tick)
+    stale: [], //        every second: () → true when the view's part of the display moves with the clock although nothing was touched
     paint: null, //      the scene picture, (frame, anim, buildings) → 192 × 120 ImageData; filled by the scene
     fitScene: null, //   the scene box changed size
     buildTrack: null, // once at start: the tier track
@@ -575,11 +613,14 @@
   // combat log sits beside the tabs): they run even while their tab is closed.
   const PANELS_OUTSIDE = ['exp'];
 
-  // A tab's panel that cannot be seen (another tab is open, or the overlay
-  // shows no tabs) is not built; opening the tab builds it at once.
+  // A panel that cannot be seen is not built: in the overlay nothing of the
+  // side column (tabs and log), in the big window a tab's panel while another
+  // tab is open. Opening the big window or the tab builds it at once.
   function unseenPanel(n) {
     const el = $(n);
-    return !!el && el.classList.contains('panel') && !PANELS_OUTSIDE.includes(n) && (el.hidden || small());
+    if (!el) return false;
+    if (small()) return !!el.closest('#side');
+    return el.classList.contains('panel') && !PANELS_OUTSIDE.includes(n) && el.hidden;
   }
 
   function panels() {
@@ -616,21 +657,84 @@
 
   // One timer takes the counts and feeds them as soon as they are in: a wake
   // of the page costs more than either piece of work while the castle rests.
+  // It pulls every 250 ms while counts arrive and for the rules' quiet
+  // minute after them, then once a second; the host's wake pulls at once.
+  let pullTimer = 0;
+  let pullAgain = false;
+
+  const pullDelay = () => (root.performance.now() - countAt < QUIET_MS ? PULL_MS : REST_PULL_MS);
+
   function quarter() {
-    pull().then(fed);
+    pullTimer = 0;
+    pull().then(() => {
+      try {
+        fed();
+      } finally {
+        nextPull();
+      }
+    });
   }
+
+  function nextPull() {
+    if (pullAgain) {
+      pullAgain = false;
+      quarter();
+    } else {
+      pullTimer = setTimeout(quarter, pullDelay());
+    }
+  }
+
+  // The host's wake: a pull now. One already under way is followed at once
+  // by another, as the count that woke the page may have come after its answer.
+  function woken() {
+    if (pulling) {
+      pullAgain = true;
+      return;
+    }
+    clearTimeout(pullTimer);
+    quarter();
+  }
+
+  // The once-a-second work rides on the pull that falls due at its second
+  // (every fourth while counts arrive, each one at rest), so the page wakes
+  // once a second at rest, not twice. A little early counts as due, as timers drift.
+  let secondAt = -Infinity;
 
   function fed() {
     if (flush()) hud();
     if (!views.paint) draw();
     sceneSteps();
+    const t = root.performance.now();
+    if (t - secondAt >= PANELS_MS - PULL_MS / 2) {
+      secondAt = t;
+      second();
+    }
+  }
+
+  // The stamp and the clock's minute at the last refresh of the display.
+  let shownStamp = -1;
+  let shownMinute = -1;
+
+  // Whether the display may show something else than at the last refresh:
+  // the stamp moved, the minute turned, or a view reports that its part
+  // moves with the clock (each asked every time, so each keeps its own record).
+  function stale() {
+    const minute = Math.floor(now() / 60000);
+    let moved = stamp !== shownStamp || minute !== shownMinute;
+    for (const f of views.stale) if (f()) moved = true;
+    shownStamp = stamp;
+    shownMinute = minute;
+    return moved;
   }
 
   function second() {
     hook('second');
-    hud();
-    panels();
-    hook('restPicture');
+    const moved = stale();
+    if (moved) {
+      hud();
+      panels();
+    }
+    hook('restPicture', moved);
   }
 
   // The reset button's work: a fresh game with an empty log; nothing queued
@@ -644,6 +748,7 @@
     lastAct = -Infinity;
     repairPulse = 0;
     CMApp.held = 0;
+    touch();
     hook('reset');
   }
 
@@ -716,13 +821,15 @@
       const notice = inputNotice(host() && host().platform);
       if (notice) toast('key', notice, 'lost notice', true);
       ready('shown');
-      // While the castle rests nothing changes, so the display is only
-      // redrawn with the panels, once a second. Without a scene, battles and
-      // toasts step with the pull; a scene steps them at its own rate.
-      setInterval(quarter, PULL_MS);
+      // The display is drawn after each flush that ran the rules, and with
+      // the panels once a second when something changed. Without a scene,
+      // battles and toasts step with the pull; a scene steps them at its own rate.
+      quarter();
+      root.document.addEventListener('cm-wake', woken);
+      // What the player does on the page itself can change any part of the display.
+      for (const type of ['click', 'change', 'input', 'keydown']) root.addEventListener(type, touch, true);
       sceneSteps();
-      setInterval(second, PANELS_MS);
-      setInterval(save, SAVE_MS);
+      setInterval(saveChanged, SAVE_MS);
       setInterval(() => hook('board'), BOARD_MS);
       root.addEventListener('pagehide', () => {
         flush();
@@ -755,6 +862,11 @@
     get lastAct() {
       return lastAct;
     },
+    // The change stamp, and the way to move it for a change the driver does not see.
+    get stamp() {
+      return stamp;
+    },
+    touch,
     views,
     sceneSteps,
     F,

@@ -367,6 +367,8 @@
     const log = A.$('log');
     if (log && !A.$('clog')) log.insertAdjacentHTML('afterend', '<ul id="clog" hidden></ul>');
     A.views.second.push(() => typed(0));
+    // A run's clocks and the open tab's timers move every second.
+    A.views.stale.push(() => !!(A.s.exp && A.s.exp.run) || (A.ui.tab === 'exp' && !A.small()));
   }
   // In node the parts load here, in the page's order; they find the owner
   // through the module being loaded.

@@ -223,10 +223,11 @@ test('the hint pulses in its first seconds only, however often its button is reb
       };
     });
   // A hint that comes up now: none while the market is out of reach, then one.
-  await page.evaluate(() => (CMApp.s.gold = 0));
+  // The gold is set behind the driver's back, so the test moves the change stamp.
+  await page.evaluate(() => ((CMApp.s.gold = 0), CMApp.touch()));
   await page.clock.runFor(1000);
   assert.equal((await pulse()).hinted, false);
-  await page.evaluate(() => (CMApp.s.gold = 300));
+  await page.evaluate(() => ((CMApp.s.gold = 300), CMApp.touch()));
   await page.clock.runFor(1000);
   const first = await pulse();
   assert.deepEqual(first, { hinted: true, fresh: true, pulses: 1 });

@@ -57,26 +57,33 @@ test('a save with a long log is loaded, its log cut to 80 entries', async () => 
 test('pulled counts reach the rules; none run before the first activity nor a minute after the last', async () => {
   const page = await open();
   await countInputs(page);
-  await page.clock.runFor(5000);
+  const pullsOver = async (ms) => {
+    const before = await page.evaluate(() => window.__host.pullCount);
+    await page.clock.runFor(ms);
+    return (await page.evaluate(() => window.__host.pullCount)) - before;
+  };
+  const resting = await pullsOver(5000);
   assert.equal(await page.evaluate(() => window.__inputs), 0, 'no activity yet: the rules rest');
-  assert.ok((await page.evaluate(() => window.__host.pullCount)) >= 19, 'pulls every 250 ms');
+  assert.ok(resting >= 4 && resting <= 6, 'at rest the page pulls once a second: ' + resting + ' pulls in 5 s');
 
   await pushPull(page, { k: 40, c: 5, m: 2 });
-  await page.clock.runFor(600);
+  await page.clock.runFor(10);
   const t = await page.evaluate(() => CMApp.s.totals);
-  assert.equal(t.keys, 40);
+  assert.equal(t.keys, 40, 'the wake brings the counts at once');
   assert.equal(t.clicks, 5);
   assert.equal(t.meters, 2);
+  assert.ok((await pullsOver(5000)) >= 19, 'pulls every 250 ms after activity');
 
-  await page.clock.runFor(58000);
+  await page.clock.runFor(53000);
   const during = await page.evaluate(() => window.__inputs);
   await page.clock.runFor(1000);
   const at59 = await page.evaluate(() => window.__inputs);
-  assert.ok(at59 > during, 'still called within the minute after the last activity');
+  assert.ok(at59 - during >= 3, 'still called every 250 ms within the minute after the last activity');
   await page.clock.runFor(3000);
   const after = await page.evaluate(() => window.__inputs);
-  await page.clock.runFor(5000);
+  const late = await pullsOver(5000);
   assert.equal(await page.evaluate(() => window.__inputs), after, 'quiet after a minute without activity');
+  assert.ok(late >= 4 && late <= 6, 'once a second again after the quiet minute: ' + late + ' pulls in 5 s');
   await page.close();
 });
 
@@ -178,5 +185,102 @@ test('log texts are escaped before icons are put in', async () => {
   assert.equal(seen.imgs, 0);
   assert.equal(seen.icons, 2);
   assert.match(seen.text, /<img src=x/);
+  await page.close();
+});
+
+test('at rest the page pulls once a second; the host\'s wake pulls at once, and a wake during a pull pulls again after it', async () => {
+  const page = await open({ noWake: true });
+  const keys = () => page.evaluate(() => CMApp.s.totals.keys);
+  await pushPull(page, { k: 3 });
+  await page.clock.runFor(20);
+  assert.equal(await keys(), 0, 'unwoken, the counts wait for the next pull');
+  await page.clock.runFor(1000);
+  assert.equal(await keys(), 3, 'the slow pull takes them within a second');
+  await page.clock.runFor(62000);
+  // The host wakes the page with the first count after its quiet minute.
+  await pushPull(page, { k: 2 });
+  await page.evaluate(() => document.dispatchEvent(new Event('cm-wake')));
+  await page.clock.runFor(5);
+  assert.equal(await keys(), 5, 'woken, at once');
+  // Two wakes in one turn: the second comes while the first pull is under way.
+  await page.clock.runFor(62000);
+  const before = await page.evaluate(() => window.__host.pullCount);
+  await page.evaluate(() => {
+    document.dispatchEvent(new Event('cm-wake'));
+    window.__host.pulls.push({ k: 4 });
+    document.dispatchEvent(new Event('cm-wake'));
+  });
+  await page.clock.runFor(5);
+  assert.equal((await page.evaluate(() => window.__host.pullCount)) - before, 2);
+  assert.equal(await keys(), 9, 'the count that came during the first pull is not left waiting');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('nothing changed, nothing done: the refresh skips the display; the overlay builds nothing of the side column', async () => {
+  const s = F.create(5, START - 3600000);
+  const page = await open({ load: envelope(s, [{ t: '08:00', ic: 'gold', text: 'old', cls: '' }]), followMode: true });
+  await page.evaluate(() => {
+    const seen = (window.seen = { hud: 0, log: 0, writes: 0 });
+    const hud = CMApp.views.hud;
+    CMApp.views.hud = () => {
+      seen.hud += 1;
+      hud();
+    };
+    const log = CMApp.views.panels.log;
+    CMApp.views.panels.log = () => {
+      seen.log += 1;
+      log();
+    };
+    const desc = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML');
+    Object.defineProperty(Element.prototype, 'innerHTML', {
+      configurable: true,
+      get: desc.get,
+      set(v) {
+        seen.writes += 1;
+        desc.set.call(this, v);
+      },
+    });
+  });
+  const over = async (ms, before = () => {}) => {
+    await page.evaluate(before);
+    await page.evaluate(() => Object.assign(window.seen, { hud: 0, log: 0, writes: 0 }));
+    await page.clock.runFor(ms);
+    return page.evaluate(() => Object.assign({}, window.seen));
+  };
+  assert.deepEqual(await over(5000), { hud: 0, log: 0, writes: 0 }, 'the big window at rest');
+  const typing = await over(3000, () => window.__host.pulls.push({ k: 5 }));
+  assert.ok(typing.hud >= 3 && typing.log >= 2, 'activity refreshes the display: ' + JSON.stringify(typing));
+  await page.clock.runFor(62000);
+  await page.evaluate(() => CMApp.win('overlay'));
+  await page.clock.runFor(1100);
+  const small = await over(3000, () => window.__host.pulls.push({ k: 5 }));
+  assert.ok(small.hud >= 3, 'the overlay refreshes its display');
+  assert.equal(small.log, 0, 'but builds no log: its side column is hidden');
+  await page.clock.runFor(62000);
+  assert.deepEqual(await over(5000), { hud: 0, log: 0, writes: 0 }, 'the overlay at rest');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the timer saves only an envelope the host does not have yet, and every time while saving fails', async () => {
+  const page = await open();
+  const savesOver = async (ms, before = () => {}) => {
+    const n = await page.evaluate(() => window.__host.saves.length);
+    await page.evaluate(before);
+    await page.clock.runFor(ms);
+    return (await page.evaluate(() => window.__host.saves.length)) - n;
+  };
+  assert.equal(await savesOver(31000), 1, 'the first save of the run');
+  assert.equal(await savesOver(91000), 0, 'nothing changed: no save');
+  assert.equal(await savesOver(31000, () => window.__host.pulls.push({ k: 3 })), 1, 'the keys are saved');
+  await page.clock.runFor(61000);
+  await page.evaluate(() => CMHost.onSaveResult(false, 'disk full'));
+  assert.equal(await savesOver(91000), 3, 'while saving fails, every 30 s');
+  await page.evaluate(() => CMHost.onSaveResult(true, ''));
+  assert.equal(await savesOver(31000), 1, 'saving works again: the envelope once more');
+  assert.equal(await savesOver(61000), 0);
+  assert.equal(await savesOver(0, () => CMApp.save()), 1, 'a save asked for by an action always goes');
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

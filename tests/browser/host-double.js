@@ -16,6 +16,17 @@ function hostDouble(config = {}) {
       held: [],
     });
     const note = (name, ...args) => h.calls.push([name, ...args]);
+    // Like the real host after a quiet spell, an answer queued by a test wakes
+    // the page at once ('cm-wake'), unless the config asks for no wakes.
+    h.wakes = 0;
+    h.pulls.push = function (...items) {
+      const n = Array.prototype.push.apply(this, items);
+      if (!cfg.noWake) {
+        h.wakes += 1;
+        document.dispatchEvent(new Event('cm-wake'));
+      }
+      return n;
+    };
     const RESULT0 = JSON.stringify({ status: 0, body: '' });
     const reply = (name, fallback) => {
       const a = h.answers[name].length ? h.answers[name].shift() : name in cfg ? cfg[name] : fallback;

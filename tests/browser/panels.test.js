@@ -119,6 +119,8 @@ test('trophy shares appear once the board has answered', async () => {
   assert.equal(await page.locator('#ach .ach small').count(), 0);
   await page.evaluate(() => {
     CMApp.boardDoc = { players: 4, ach: { have: { [Fortress.ACHIEVEMENTS[0].id]: 1, [Fortress.ACHIEVEMENTS[1].id]: 1e12 } } };
+    // Set behind the board's back, so the test moves the change stamp.
+    CMApp.touch();
   });
   await page.clock.runFor(1100);
   assert.deepEqual(await page.locator('#ach .ach small').allTextContents(), ['25%', '100%']);
@@ -168,7 +170,12 @@ test('a closed tab\'s panel is not built each second; opening the tab or the big
   await page.clock.runFor(3000);
   let n = await built();
   assert.equal(n.hero, 0, 'the closed Hero tab');
-  assert.ok(n.castle >= 3, 'the open Castle tab');
+  assert.equal(n.castle, 0, 'nothing changed: the open Castle tab is not built again either');
+  await page.evaluate(() => window.__host.pulls.push({ k: 4 }));
+  await page.clock.runFor(3000);
+  n = await built();
+  assert.equal(n.hero, 0, 'the closed Hero tab while the castle changes');
+  assert.ok(n.castle >= 3, 'the open Castle tab while the castle changes: ' + n.castle);
   await page.click('#tabs [data-tab="hero"]');
   n = await built();
   assert.equal(n.hero, 1, 'opening the Hero tab builds it');

@@ -189,3 +189,22 @@ test('a window the host reports covered gets no pictures while rules, pulls and 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the big window holds its picture after a quiet minute; activity or the pointer bring ten pictures a second back', async () => {
+  const page = await open();
+  await page.evaluate(countPictures);
+  const copiesOver = async (ms, before) => {
+    await paintsOver(page, ms, before);
+    return (await page.evaluate(() => peek())).copies;
+  };
+  await page.clock.runFor(36000);
+  assert.equal(await copiesOver(5000), 0, 'a minute after the start: held');
+  assert.ok((await copiesOver(2000, () => window.dispatchEvent(new Event('pointermove')))) >= 16, 'the pointer over the window');
+  await page.clock.runFor(20000);
+  assert.ok((await copiesOver(3000)) >= 2, 'between the lively spell and the quiet minute: a picture each second');
+  await page.clock.runFor(40000);
+  assert.equal(await copiesOver(5000), 0, 'held again after a quiet minute');
+  assert.ok((await copiesOver(2000, () => window.__host.pulls.push({ k: 3 }))) >= 16, 'activity anywhere');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

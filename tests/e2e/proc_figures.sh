@@ -18,6 +18,13 @@ cpu_ticks() {
   echo "$total"
 }
 
+# run_ns PID...: nanoseconds every thread of these processes has run so far
+# (/proc/<pid>/task/*/schedstat): exact where ticks count in 10 ms steps.
+run_ns() {
+  local pid
+  for pid in "$@"; do cat /proc/"$pid"/task/*/schedstat 2>/dev/null; done | awk '{ t += $1 } END { printf "%d\n", t }'
+}
+
 # memory_kb FIELD PID...: a field of smaps_rollup (Pss, Rss) summed over the processes.
 memory_kb() {
   local field=$1 pid total=0 kb

@@ -170,7 +170,7 @@
   // Writes a button's content, title, data value and classes, or hides it.
   function button(el, v, flag) {
     if (!el) return;
-    el.hidden = !v;
+    A.setHidden(el, !v);
     if (!v) return;
     A.setHTML(el, v.html);
     if (el.title !== v.title) el.title = v.title;

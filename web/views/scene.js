@@ -133,7 +133,35 @@
     const lon = localLon();
     let img = null;
     let last = null;
-    const damaged = (s) => Object.values(s.buildings || {}).some((b) => b && b.cond > 0);
+    const damaged = (s) => {
+      for (const id in s.buildings) if (s.buildings[id] && s.buildings[id].cond > 0) return true;
+      return false;
+    };
+    // The view record is made again only when the state can have changed
+    // (the change stamp, the minute for the season, the sky's phase, the
+    // pre-battle buildings); otherwise only its frame and battle move.
+    let rec = null;
+    const made = { stamp: -1, minute: -1, phase: '', buildings: null, s: null };
+    function recordFor(s, now, frame, anim, buildings) {
+      const minute = Math.floor(now / 60000);
+      const phase = F.skyPhase(now, LAT, lon);
+      if (rec && made.s === s && made.stamp === A.stamp && made.minute === minute && made.phase === phase && made.buildings === buildings) {
+        rec.frame = frame || 0;
+        rec.anim = anim ? Object.assign({}, anim) : null;
+        return rec;
+      }
+      Object.assign(made, { stamp: A.stamp, minute, phase, buildings, s });
+      rec = viewRecord(s, now, { frame, lon, anim, buildings });
+      return rec;
+    }
+    // The sky's phase turns on its own: the display is stale when it did.
+    let phaseSeen = '';
+    A.views.stale.push(() => {
+      const phase = F.skyPhase(A.now(), LAT, lon);
+      if (phase === phaseSeen) return false;
+      phaseSeen = phase;
+      return true;
+    });
     // A picture equal to the last one is not handed on: most frames of a quiet
     // castle change nothing, and copying to the screen is the costly part.
     A.views.paint = (frame, anim, buildings) => {
@@ -141,8 +169,7 @@
       if (!s) return null;
       if (!anim && A.repairPulse > 0 && damaged(s)) anim = { type: 'repair', t: 0 };
       if (!img) img = new ImageData(Art.W, Art.H);
-      const rec = viewRecord(s, A.now(), { frame, lon, anim, buildings });
-      A.sceneHits = Art.render(rec, img.data).chests;
+      A.sceneHits = Art.render(recordFor(s, A.now(), frame, anim, buildings), img.data).chests;
       if (last && samePixels(last, img.data)) return null;
       if (!last) last = new Uint8ClampedArray(img.data.length);
       last.set(img.data);

@@ -153,21 +153,32 @@
   // Activity, the page's own pointer and keys, a battle or a repair bring
   // back the full rate at once.
   const LIVELY_MS = 10000;
-  stage.wokeAt = -Infinity;
+  // After a minute without activity or the pointer, the big window's scene
+  // holds its picture too (the overlay holds from the end of the lively spell).
+  const HOLD_MS = 60000;
+  // The page's start counts as a wake: the big window's scene moves for its
+  // first minute.
+  stage.wokeAt = A.now();
+
+  const quietFor = (t) => t - Math.max(A.lastAct, stage.wokeAt);
 
   function lively(t) {
-    return !!stage.anim || A.repairPulse > 0 || t - Math.max(A.lastAct, stage.wokeAt) < LIVELY_MS;
+    return !!stage.anim || A.repairPulse > 0 || quietFor(t) < LIVELY_MS;
+  }
+
+  // The overlay strip sits beside the player's work all day: at rest its
+  // scene holds still on the last lively frame, and so does the big window
+  // after its quiet minute, so a picture reaches the screen only when the
+  // castle itself changes (the rules ran, the sky's phase, the season).
+  function held(t) {
+    return !lively(t) && (A.small() || quietFor(t) >= HOLD_MS);
   }
 
   const canPaint = () => !!views.paint && !unseen();
 
-  // The overlay strip sits beside the player's work all day: at rest its
-  // scene holds still on the last lively frame, so a picture reaches the
-  // screen only when the castle itself changes (the sky's phase, the season).
   function frameAt(t) {
-    if (lively(t)) stage.stillFrame = stage.frame;
-    else if (A.small()) return stage.stillFrame;
-    return stage.frame;
+    if (!held(t)) stage.stillFrame = stage.frame;
+    return stage.stillFrame;
   }
 
   function paintNow(t) {
@@ -196,9 +207,12 @@
     stepToasts(t);
   }
 
-  function restPicture() {
+  // The resting picture of each second; a held one only when the display
+  // was stale (something changed).
+  function restPicture(changed) {
     const t = A.now();
-    if (!lively(t) && canPaint()) paintNow(t);
+    if (lively(t) || !canPaint() || (held(t) && !changed)) return;
+    paintNow(t);
   }
 
   // Seen again: a picture at once rather than at the next due step.

@@ -22,6 +22,9 @@ HostPlatform::HostPlatform(WebView& view, Log& log) : view_(view), log_(log) {
   modes_ = std::make_unique<WindowModes>(
       *window_, log_, [this] { return readPrefs_ ? readPrefs_() : Prefs{}; },
       [this](std::function<void()> fn) { dispatch(std::move(fn)); });
+  modes_->onModeChange([this] {
+    if (quiet_ && quiet_()) view_.eval(wakeScript());
+  });
   view_.onCloseRequest([this] { modes_->closeRequested(); });
   // A page that loads while the window is covered (at start, or after its
   // process was reloaded) missed the news.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/bridge.h"
 #include "core/log.h"
 #include "core/platform.h"
 #include "core/prefs.h"
@@ -26,6 +27,13 @@ class HostPlatform final : public Platform {
   void setAutostart(bool on) override;
   double systemDpi() const override;
 
+  // Wakes the page with a mode change while quiet() says no counts came for
+  // a quiet spell (the page then pulls only once a second); set once the core exists.
+  void wakeWhen(std::function<bool()> quiet) { quiet_ = std::move(quiet); }
+  // The first count after a quiet spell: wakes the page. Any thread.
+  void wake() {
+    dispatch([this] { view_.eval(wakeScript()); });
+  }
   // Where the modes read the player's preferences; set once the core exists.
   void readPrefsFrom(std::function<Prefs()> read) { readPrefs_ = std::move(read); }
   // Ctrl+Alt+F or Ctrl+Alt+H, on the UI thread.
@@ -49,6 +57,7 @@ class HostPlatform final : public Platform {
   WebView& view_;
   Log& log_;
   std::function<Prefs()> readPrefs_;
+  std::function<bool()> quiet_;
   std::unique_ptr<ModeWindow> window_;
   std::unique_ptr<WindowModes> modes_;
   std::optional<DesktopFiles> desktop_;

@@ -48,10 +48,15 @@ const char kHooksFailed[] = "Clackmoor could not start counting (keyboard/mouse 
 // Starts the input thread with the hotkeys handed to the UI thread and waits
 // for its report; the game runs on without counting when it fails.
 void startCounting(Counter& counter, HostPlatform& platform, Log& log, const std::string& title,
-                   const InputChoice& input) {
+                   const InputChoice& input, Trace trace) {
   CounterCallbacks callbacks;
   callbacks.onHotkey = [&platform](std::uint8_t vk) { platform.dispatch([&platform, vk] { platform.hotkey(vk); }); };
   callbacks.onLeftDown = [&platform](std::int32_t x, std::int32_t y) { return platform.leftDown(x, y); };
+  // Test runs see each wake in the log, at most one a quiet spell.
+  callbacks.onWake = [&platform, &log, trace] {
+    if (trace == Trace::On) log.line("wake");
+    platform.wake();
+  };
   Status report = startInputThread(counter, std::move(callbacks), input).get();
   if (report) return;
   log.line("hooks: " + report.error().message);
@@ -110,6 +115,7 @@ int runHost(int argc, char** argv) {
   auto& platform = *new HostPlatform(window, log);
   auto& core = *new CoreApp(dir.value(), log, platform);
   platform.readPrefsFrom([&core] { return core.prefs.current(); });
+  platform.wakeWhen([&core] { return core.counter.quiet(); });
   systemDpi();  // read once on the UI thread
 
   // Chosen before the page loads: the page's platform record says when the
@@ -133,7 +139,7 @@ int runHost(int argc, char** argv) {
   platform.onEnding([&claim] { claim.lock->stopAnswering(); });
   platform.registerProtocol();
 
-  startCounting(core.counter, platform, log, title, input);
+  startCounting(core.counter, platform, log, title, input, traceFromEnvironment());
   log.timing("hooks");
 
   platform.watchFullscreen();

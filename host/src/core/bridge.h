@@ -65,6 +65,10 @@ std::string saveResultScript(bool ok, const std::string& reason);
 // windows: it sets CMHost.covered and sends the document a 'cm-covered' event.
 std::string coveredScript(bool covered);
 
+// The script that wakes the page after a quiet spell: it sends the document
+// a 'cm-wake' event, and the page pulls at once.
+std::string wakeScript();
+
 // The answer to one bound call: a text (a page string), nothing (null), or an
 // error whose text rejects the page's promise.
 struct BridgeAnswer {

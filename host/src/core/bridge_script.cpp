@@ -85,4 +85,6 @@ std::string coveredScript(bool covered) {
          ", document.dispatchEvent(new Event('cm-covered')));";
 }
 
+std::string wakeScript() { return "document.dispatchEvent(new Event('cm-wake'));"; }
+
 }  // namespace cm

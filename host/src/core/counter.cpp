@@ -29,10 +29,7 @@ void Counter::keyboard(const KeyRecord& record) {
     return;
   }
   if (!held_[vk] && record.source == Source::Device) {
-    {
-      std::lock_guard lock(mu_);
-      if (!paused_) keys_ += 1;
-    }
+    if (add(keys_, 1)) counted();
     if ((vk == kVkF || vk == kVkH) && callbacks_.isKeyDown && callbacks_.onHotkey &&
         callbacks_.isKeyDown(kVkControl) && callbacks_.isKeyDown(kVkMenu)) {
       callbacks_.onHotkey(vk);
@@ -51,20 +48,14 @@ void Counter::mouse(const MouseRecord& record) {
     double dy = static_cast<double>(static_cast<std::int32_t>(
         static_cast<std::uint32_t>(pos.y) - static_cast<std::uint32_t>(lastPos_.y)));
     double d = std::sqrt(dx * dx + dy * dy);
-    if (d < kMaxStep) {
-      std::lock_guard lock(mu_);
-      if (!paused_) pixels_ += d;
-    }
+    if (d < kMaxStep && add(pixels_, d)) counted();
   }
   lastPos_ = pos;
   haveLast_ = true;
   if (!device) return;
   std::uint16_t buttons = record.buttonFlags & kButtonDownMask;
   if (buttons == 0) return;
-  {
-    std::lock_guard lock(mu_);
-    if (!paused_) clicks_ += std::popcount(buttons);
-  }
+  if (add(clicks_, std::popcount(buttons))) counted();
   if ((record.buttonFlags & kLeftDown) && callbacks_.onLeftDown) callbacks_.onLeftDown(pos.x, pos.y);
 }
 
@@ -86,6 +77,14 @@ void Counter::setPaused(bool paused) {
 bool Counter::paused() const {
   std::lock_guard lock(mu_);
   return paused_;
+}
+
+bool Counter::quiet() const { return spell_.quiet(now()); }
+
+SteadyClock::time_point Counter::now() const { return callbacks_.now ? callbacks_.now() : SteadyClock::now(); }
+
+void Counter::counted() {
+  if (spell_.count(now()) && callbacks_.onWake) callbacks_.onWake();
 }
 
 }  // namespace cm

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "core/quiet_spell.h"
+
 namespace cm {
 
 // Whether the input came from a real device or was synthesised by software.
@@ -65,6 +67,11 @@ struct CounterCallbacks {
   std::function<bool(std::int32_t x, std::int32_t y)> onLeftDown;
   // Whether the key is down right now (asked only for a first press of F or H).
   std::function<bool(std::uint8_t vk)> isKeyDown;
+  // Called on the input thread with the first count after a quiet spell, so
+  // the page is woken. Must only hand the wake to the UI thread.
+  std::function<void()> onWake;
+  // The clock of the quiet spell; the steady clock when empty (tests set one).
+  std::function<SteadyClock::time_point()> now;
 };
 
 class Counter {
@@ -79,6 +86,8 @@ class Counter {
   Counts take(double dpi);
   void setPaused(bool paused);
   bool paused() const;
+  // Any thread: whether no count arrived for a whole quiet spell.
+  bool quiet() const;
 
  private:
   mutable std::mutex mu_;
@@ -86,12 +95,25 @@ class Counter {
   std::int64_t clicks_ = 0;
   double pixels_ = 0;
   bool paused_ = false;
+  QuietSpell spell_;
 
   // Input thread only.
   std::array<bool, 256> held_{};
   Point lastPos_;
   bool haveLast_ = false;
   CounterCallbacks callbacks_;
+
+  // Adds n to one of the counts unless counting is paused; true when it counted.
+  template <typename T, typename N>
+  bool add(T& count, N n) {
+    std::lock_guard lock(mu_);
+    if (paused_) return false;
+    count += n;
+    return true;
+  }
+  SteadyClock::time_point now() const;
+  // Input thread, after a count: wakes the page when it ends a quiet spell.
+  void counted();
 };
 
 }  // namespace cm

@@ -9,6 +9,7 @@ WindowModes::WindowModes(ModeWindow& window, Log& log, ReadPrefs prefs, Dispatch
 
 void WindowModes::setMode(std::string_view name) {
   const WindowMode next = modeFromName(name);
+  const bool changed = !started_ || next != mode_;
   // Between the strip and the strip with its chest field a hidden window stays hidden.
   const bool keepHidden = started_ && isSmall(mode_) && isSmall(next) && (hidden_ || fsHidden_);
   mode_ = next;
@@ -19,6 +20,7 @@ void WindowModes::setMode(std::string_view name) {
   const bool clickThrough = next == WindowMode::Overlay && prefs_().clickThrough;
   const Placement where = placeWindow(next, window_.placementScale(), window_.workArea(), window_.frameExtents(next));
   window_.apply(next, clickThrough, where, keepHidden ? Show::Keep : Show::NoActivate);
+  if (changed && changed_) changed_();
 }
 
 void WindowModes::replace() {

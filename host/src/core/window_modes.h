@@ -63,6 +63,8 @@ class WindowModes {
   // Closing or minimising the big window turns it into the overlay.
   void closeRequested();
   void minimised();
+  // Called on the UI thread after every change of the mode the pulls report.
+  void onModeChange(std::function<void()> changed) { changed_ = std::move(changed); }
   // Set when the page asks to quit: closing then really closes.
   void setQuitting() { quitting_ = true; }
   bool quitting() const { return quitting_; }
@@ -85,6 +87,7 @@ class WindowModes {
   Log& log_;
   ReadPrefs prefs_;
   Dispatch toUi_;
+  std::function<void()> changed_;
   WindowMode mode_ = WindowMode::Full;
   bool started_ = false;
   bool hidden_ = false;

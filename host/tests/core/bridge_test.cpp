@@ -266,5 +266,9 @@ TEST(BridgeScript, CoveredScriptSetsTheFlagThenSendsTheEvent) {
             "window.CMHost && (CMHost.covered = false, document.dispatchEvent(new Event('cm-covered')));");
 }
 
+TEST(BridgeScript, WakeScriptSendsTheDocumentTheWakeEvent) {
+  EXPECT_EQ(wakeScript(), "document.dispatchEvent(new Event('cm-wake'));");
+}
+
 }  // namespace
 }  // namespace cm

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -179,6 +182,91 @@ TEST(CounterTake, NoCountIsLostWhileAnotherThreadTakes) {
   input.join();
   taken += counter.take(96).keys;
   EXPECT_EQ(taken, kPresses);
+}
+
+// The wake: a counter on a clock the test moves, and the wakes it asked for.
+struct Woken {
+  Woken() {
+    CounterCallbacks callbacks;
+    callbacks.now = [this] { return at; };
+    callbacks.onWake = [this] { wakes += 1; };
+    counter.setCallbacks(std::move(callbacks));
+  }
+  void key() {
+    counter.keyboard({Source::Device, 0x1E, 0, 0x41});
+    counter.keyboard({Source::Device, 0x1E, kKeyBreak, 0x41});
+  }
+  void after(std::chrono::milliseconds ms) { at += ms; }
+
+  SteadyClock::time_point at{std::chrono::hours(1)};
+  int wakes = 0;
+  Counter counter;
+};
+
+using std::chrono::milliseconds;
+
+TEST(CounterWake, TheFirstCountAndTheFirstAfterAQuietSpellWakeThePageOnce) {
+  Woken w;
+  EXPECT_TRUE(w.counter.quiet()) << "no count yet";
+  w.key();
+  EXPECT_EQ(w.wakes, 1);
+  for (int i = 0; i < 100; ++i) {
+    w.after(milliseconds(500));
+    w.key();
+  }
+  EXPECT_EQ(w.wakes, 1) << "counts arriving keep the page pulling on its own";
+  w.after(kQuietSpell - milliseconds(1));
+  EXPECT_FALSE(w.counter.quiet());
+  w.key();
+  EXPECT_EQ(w.wakes, 1) << "one millisecond short of the spell";
+  w.after(kQuietSpell);
+  EXPECT_TRUE(w.counter.quiet());
+  w.key();
+  w.key();
+  EXPECT_EQ(w.wakes, 2);
+  EXPECT_FALSE(w.counter.quiet());
+  EXPECT_EQ(w.counter.take(96).keys, 104) << "a wake changes no count";
+}
+
+TEST(CounterWake, ClicksAndTravelWakeTooButNotSoftwareInputTeleportsOrPausedCounts) {
+  struct Row {
+    const char* name;
+    std::function<void(Woken&)> act;
+    int wakes;
+  };
+  const Row rows[] = {
+      {"a click", [](Woken& w) { w.counter.mouse({Source::Device, kRightDown, Point{5, 5}}); }, 1},
+      {"travel",
+       [](Woken& w) {
+         w.counter.mouse({Source::Device, 0, Point{0, 0}});
+         w.counter.mouse({Source::Device, 0, Point{3, 4}});
+       },
+       1},
+      {"software keys and clicks",
+       [](Woken& w) {
+         w.counter.keyboard({Source::Synthetic, 0x1E, 0, 0x41});
+         w.counter.mouse({Source::Synthetic, kLeftDown, Point{5, 5}});
+       },
+       0},
+      {"a teleport", [](Woken& w) {
+         w.counter.mouse({Source::Device, 0, Point{0, 0}});
+         w.counter.mouse({Source::Device, 0, Point{5000, 0}});
+       },
+       0},
+      {"counts while paused",
+       [](Woken& w) {
+         w.counter.setPaused(true);
+         w.key();
+         w.counter.mouse({Source::Device, kLeftDown, Point{5, 5}});
+       },
+       0},
+  };
+  for (const Row& row : rows) {
+    Woken w;
+    row.act(w);
+    EXPECT_EQ(w.wakes, row.wakes) << row.name;
+    EXPECT_EQ(w.counter.quiet(), row.wakes == 0) << row.name;
+  }
 }
 
 }  // namespace

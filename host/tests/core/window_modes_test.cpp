@@ -117,6 +117,25 @@ TEST(WindowModes, HiddenStaysHiddenBetweenTheStripModesOnly) {
   }
 }
 
+// The page is woken with a change of the mode its pulls report, never with
+// a mode set again or the window hidden.
+TEST(WindowModes, ReportsEveryChangeOfTheModeAndNothingElse) {
+  Modes m;
+  int changes = 0;
+  m.modes.onModeChange([&changes] { changes += 1; });
+  m.modes.setMode("overlay");
+  EXPECT_EQ(changes, 1) << "the first mode";
+  m.modes.setMode("overlay");
+  m.modes.replace();
+  m.modes.hotkey(kVkH);
+  m.modes.hotkey(kVkH);
+  EXPECT_EQ(changes, 1);
+  m.modes.setMode("cta");
+  m.modes.hotkey(kVkF);
+  m.modes.minimised();
+  EXPECT_EQ(changes, 4) << "cta, full by Ctrl+Alt+F, the overlay on minimising";
+}
+
 TEST(WindowModes, CtrlAltFTogglesTheBigWindowAndCtrlAltHHidesInEveryMode) {
   Modes m;
   m.modes.setMode("full");

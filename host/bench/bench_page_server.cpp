@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "core/page_server.h"
+#include "raw_http.h"
 
 using namespace cm;
+using cm::test::connectTo;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -39,12 +41,8 @@ long peakKb() {
 // Sends the head and then up to total bytes of filler, as fast as the server
 // takes them; returns the bytes the server took before it closed.
 long long flood(int port, const std::string& head, long long total) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+  int fd = connectTo(port);
+  if (fd < 0) return -1;
   long long sent = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
   std::vector<char> filler(64 * 1024, 'a');
   while (sent < total) {
@@ -56,21 +54,6 @@ long long flood(int port, const std::string& head, long long total) {
   return sent;
 }
 
-int connectTo(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  timeval wait{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  return fd;
-}
-
 // Keeps count connections alive with a small request on each every 100 ms,
 // reconnecting any the server closes, until stop is set.
 void holdConnections(int port, int count, const std::atomic<bool>& stop) {
@@ -80,7 +63,7 @@ void holdConnections(int port, int count, const std::atomic<bool>& stop) {
   while (!stop) {
     for (int& fd : fds) {
       if (stop) break;
-      if (fd < 0) fd = connectTo(port);
+      if (fd < 0) fd = connectTo(port, 1);
       if (fd < 0) continue;
       bool alive = ::send(fd, get.data(), get.size(), MSG_NOSIGNAL) > 0 && ::recv(fd, buffer, sizeof buffer, 0) > 0;
       if (!alive) {

@@ -7,13 +7,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
-
-bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
-[[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
-need_tools Xvfb openbox xdotool xprop import node
-shots="${E2E_SHOTS:-$root/build/e2e-shots}"
-mkdir -p "$shots"
-start_private_desktop
+start_shot_desktop "$root"
 
 # save NAME PLACE MINUTES_AGO SCENE OUTCOME: a company out on PLACE since
 # MINUTES_AGO; OUTCOME won or lost ends the run at once.

@@ -22,12 +22,7 @@ if [[ -z "${LAYOUT_SIZE:-}" ]]; then
 fi
 
 source "$root/tests/e2e/lib.sh"
-bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
-[[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
-need_tools Xvfb openbox xdotool xprop import node
-shots="${E2E_SHOTS:-$root/build/e2e-shots}"
-mkdir -p "$shots"
-start_private_desktop
+start_shot_desktop "$root"
 width=${LAYOUT_SIZE%x*}
 height=${LAYOUT_SIZE#*x}
 

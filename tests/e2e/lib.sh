@@ -98,6 +98,17 @@ start_private_desktop() {
   die "openbox did not start"
 }
 
+# start_shot_desktop ROOT: for the screenshot scripts, sets bin (the game)
+# and shots (their folder, made), and starts a private desktop.
+start_shot_desktop() {
+  bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$1/build/host}")}"
+  [[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
+  need_tools Xvfb openbox xdotool xprop import node
+  shots="${E2E_SHOTS:-$1/build/e2e-shots}"
+  mkdir -p "$shots"
+  start_private_desktop
+}
+
 start_nested_display() {
   DISPLAY=$DISPLAY_OUTER start_x nested Xephyr -screen 800x600 -nolisten tcp -noreset -title clackmoor-e2e-xephyr
   XEPHYR_WINDOW="$(DISPLAY=$DISPLAY_OUTER xdotool search --sync --name clackmoor-e2e-xephyr | head -1)"

@@ -108,8 +108,10 @@ class SqliteSession : public Session {
 // The log starts over only once all of it is copied, which under steady
 // writes never happens on its own: the writer always adds more while the
 // copy runs. So past kRestartFrames the copy catches up in a few passes and
-// copies the last few frames while the writer waits (up to some 20 ms),
-// and the next write starts the log over.
+// copies the last few frames while the writer waits (a few ms), and the next
+// write starts the log over. Starting over never shortens the file: cutting
+// a log of a few hundred MB takes the writer tens of ms, so the file is cut
+// only once the writes pause for a tick, when no request waits for it.
 class Checkpointer {
  public:
   static constexpr int kRestartFrames = 16384;  // 64 MB of 4 KiB pages
@@ -122,15 +124,24 @@ class Checkpointer {
     }
     wake_.notify_one();
     thread_.join();
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    truncate();
     sqlite3_close(db_);
   }
 
  private:
   void loop() {
     std::unique_lock lock(mu_);
+    int before = 0;
+    bool grown = false;
     while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
       int frames = checkpoint();
+      bool quiet = frames == before;
+      before = frames;
+      if (quiet && (grown || frames > 0)) {
+        std::lock_guard hold(writer_);
+        grown = !truncate();
+        before = 0;
+      }
       if (frames <= kRestartFrames) continue;
       // Each pass copies what the writer added during the last one, so the
       // writer waits only for the little added during the final pass.
@@ -140,7 +151,14 @@ class Checkpointer {
       }
       std::lock_guard hold(writer_);
       checkpoint();
+      grown = true;
     }
+  }
+
+  // Copies all of the log and cuts its file to nothing; false when a reader
+  // still holds some of it.
+  bool truncate() {
+    return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
   }
 
   // The frames in the log, all copied unless a reader holds some back.
@@ -198,10 +216,8 @@ sqlite3* openFile(const std::string& path, std::string& error) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 5000);
-  // Once the log starts over its file is cut back to 64 MB.
   const char* setup =
-      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-      " PRAGMA journal_size_limit=67108864;";
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
   if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
     error = sqlite3_errmsg(db);
     sqlite3_close(db);
@@ -222,6 +238,9 @@ std::unique_ptr<Db> openSqlite(const std::string& path, std::string& error) {
     return nullptr;
   }
   sqlite3_wal_autocheckpoint(db, 0);
+  // Cutting the log gives up at once while a board is being read, rather
+  // than keep the writer waiting; the next quiet tick tries again.
+  sqlite3_busy_timeout(checkpoints, 0);
   return std::make_unique<SqliteDb>(db, reader, checkpoints);
 }
 

@@ -304,7 +304,8 @@ TEST_P(Service, ConcurrentReportsAreAllKept) {
 }
 
 // The write-ahead log is copied back into the file while the service runs,
-// not only when it ends, and a stopped service leaves no log behind.
+// not only when it ends, its file is cut back at rest, and a stopped service
+// leaves no log behind.
 TEST_P(Service, SqliteLogIsCopiedBackWhileRunning) {
   if (GetParam() != "sqlite") GTEST_SKIP() << "SQLite only";
   if (!ok_) return;
@@ -318,6 +319,13 @@ TEST_P(Service, SqliteLogIsCopiedBackWhileRunning) {
     grown = std::filesystem::file_size(file);
   }
   EXPECT_GT(grown, before) << "nothing was copied back from the log";
+  // Once the writes pause, the log's file is cut to nothing.
+  auto log = std::filesystem::file_size(file + "-wal");
+  for (int i = 0; i < 50 && log > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    log = std::filesystem::file_size(file + "-wal");
+  }
+  EXPECT_EQ(log, 0u) << "the log's file kept its size at rest";
   stop();
   EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
 }

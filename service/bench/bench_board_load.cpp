@@ -88,9 +88,13 @@ void run(const char* name, const std::string& db, int processes, double seconds,
   }
   std::string clients = std::to_string(kClients) + " clients";
   // Each client reports for keys of its own, round after round, as many
-  // players reporting at once would.
-  auto send = [](httplib::Client& c, int t, int i) {
-    return report(c, goodReport(testKey(t * 1000 + i % 1000, 1), "Player " + std::to_string(t))).status == 200;
+  // players reporting at once would. A game keeps the day it was made, so a
+  // key reported again is an update, never one of the few new games a day.
+  std::int64_t made = nowMs() - 3'600'000;
+  auto send = [made](httplib::Client& c, int t, int i) {
+    json r = goodReport(testKey(t * 1000 + i % 1000, 1), "Player " + std::to_string(t));
+    r["created"] = made;
+    return report(c, r).status == 200;
   };
   print(name, ("POST /report, " + clients).c_str(), load(ports, seconds, send));
   // As players' games ask: three boards to every report.

@@ -1,4 +1,4 @@
-// The stage: the scene box and its canvas sized to whole device pixels, the
+// The stage: the scene box and its canvas placed on whole device pixels, the
 // battle animations played one at a time, and the toasts shown one by one.
 // The scene itself fills the `paint` hook; until then the box stays empty.
 (function (name, make) {
@@ -19,9 +19,10 @@
   const BATTLE_MS = 3000;
   const DAMAGE_AT = 0.85;
 
-  // Canvas size and placement for a w × h CSS box at device pixel ratio d: the
-  // largest whole-device-pixel picture of the scene's shape, centred, with its
-  // offsets snapped to device pixels. Null for a box without size.
+  // The picture's shown size and placement for a w × h CSS box at device
+  // pixel ratio d: the largest whole-device-pixel picture of the scene's
+  // shape, centred, with its offsets snapped to device pixels. Null for a box
+  // without size.
   function fit(w, h, d) {
     d = d > 0 ? d : 1;
     if (!(w > 0 && h > 0)) return null;
@@ -74,13 +75,16 @@
     return stage.off;
   }
 
+  // The canvas holds the picture at its own 192 × 120 and the page's style
+  // enlarges it without smoothing (image-rendering: pixelated): a backing
+  // store the size of the shown picture would cost a megabyte or two more and
+  // one more enlarged copy for each picture.
   function blit() {
     const c = A.$('sceneCanvas');
     if (!c) return;
     const g = c.getContext('2d');
-    g.imageSmoothingEnabled = false;
-    g.clearRect(0, 0, c.width, c.height);
-    if (stage.painted) g.drawImage(offscreen(), 0, 0, c.width, c.height);
+    g.clearRect(0, 0, W, H);
+    if (stage.painted) g.drawImage(offscreen(), 0, 0);
   }
 
   function fitScene() {
@@ -89,9 +93,9 @@
     if (!box || !c) return;
     const r = fit(box.clientWidth, box.clientHeight, root.devicePixelRatio || 1);
     if (!r) return;
-    if (c.width !== r.cw || c.height !== r.ch) {
-      c.width = r.cw;
-      c.height = r.ch;
+    if (c.width !== W || c.height !== H) {
+      c.width = W;
+      c.height = H;
       blit();
     }
     c.style.width = r.css[0] + 'px';

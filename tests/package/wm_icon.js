@@ -6,37 +6,7 @@
 // their alpha alone).
 'use strict';
 const fs = require('fs');
-const zlib = require('zlib');
-
-// Width, height and RGBA bytes of an 8-bit RGBA PNG without interlacing,
-// as tools/app-icon.js writes them.
-function readPng(file) {
-  const bytes = fs.readFileSync(file);
-  let at = 8;
-  let width = 0;
-  let height = 0;
-  const data = [];
-  while (at < bytes.length) {
-    const length = bytes.readUInt32BE(at);
-    const type = bytes.toString('latin1', at + 4, at + 8);
-    const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 6 || body[12] !== 0) throw new Error(file + ': not 8-bit RGBA');
-    }
-    if (type === 'IDAT') data.push(body);
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const rgba = Buffer.alloc(width * height * 4);
-  const stride = width * 4;
-  for (let y = 0; y < height; y++) {
-    if (raw[y * (stride + 1)] !== 0) throw new Error(file + ': filtered rows are not read here');
-    raw.copy(rgba, y * stride, y * (stride + 1) + 1, (y + 1) * (stride + 1));
-  }
-  return { width, height, rgba };
-}
+const { readPng } = require('../support/png.js');
 
 // The icons of the property: [{width, height, argb: [...]}].
 function readProperty(text) {
@@ -52,7 +22,7 @@ function readProperty(text) {
 }
 
 function main() {
-  const png = readPng(process.argv[2]);
+  const png = readPng(fs.readFileSync(process.argv[2]));
   const icons = readProperty(fs.readFileSync(0, 'utf8'));
   console.log('sizes ' + (icons.map((i) => i.width + 'x' + i.height).join(' ') || 'none'));
   const icon = icons.find((i) => i.width === png.width && i.height === png.height);

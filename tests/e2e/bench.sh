@@ -37,8 +37,7 @@ starts="${1:-3}"
 steady="${2:-60}"
 phases="${3:-full,overlay,covered}"
 settle="${4:-10}"
-bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
-[[ -x "$bin" ]] || die "no clackmoor binary under build/host (build it first: bash tools/run.sh or tools/test-host.sh)"
+pick_game_binary
 game_bin=$bin
 floor_bin="${CLACKMOOR_FLOOR_BIN:-}"
 [[ -z "$floor_bin" || -x "$floor_bin" ]] || die "CLACKMOOR_FLOOR_BIN is not a program: $floor_bin"

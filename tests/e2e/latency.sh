@@ -13,8 +13,7 @@ source "$root/tests/e2e/lib.sh"
 keys="${1:-8}"
 quiet="${2:-65}"
 mode="${3:-overlay}"
-bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
-[[ -x "$bin" ]] || die "no clackmoor binary under build/host (build it first: bash tools/test-host.sh)"
+pick_game_binary
 need_tools Xvfb Xephyr openbox xdotool xwininfo python3
 start_private_desktop
 start_nested_display

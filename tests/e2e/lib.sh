@@ -47,6 +47,15 @@ find_binary() {
   find "$1" -type f -name clackmoor -perm -u+x 2>/dev/null | head -1
 }
 
+# Sets bin to the program under test: CLACKMOOR_BIN, else the one built under
+# CLACKMOOR_BUILD_DIR (default build/host); ends the script when there is none.
+pick_game_binary() {
+  local root
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
+  [[ -x "$bin" ]] || die "no clackmoor binary under build/host (build it first: bash tools/test-host.sh)"
+}
+
 wait_gone() {
   local pid=$1 seconds=$2 i
   for ((i = 0; i < seconds * 10; i++)); do
@@ -101,8 +110,7 @@ start_private_desktop() {
 # start_shot_desktop ROOT: for the screenshot scripts, sets bin (the game)
 # and shots (their folder, made), and starts a private desktop.
 start_shot_desktop() {
-  bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$1/build/host}")}"
-  [[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
+  pick_game_binary
   need_tools Xvfb openbox xdotool xprop import node
   shots="${E2E_SHOTS:-$1/build/e2e-shots}"
   mkdir -p "$shots"

@@ -10,8 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
 source "$root/tests/e2e/proc_figures.sh"
 
-bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
-[[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
+pick_game_binary
 need_tools Xvfb openbox Xephyr xdotool xprop
 start_private_desktop
 

@@ -8,8 +8,8 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
 
-real_bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
-[[ -x "$real_bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
+pick_game_binary
+real_bin=$bin
 need_tools Xvfb openbox xprop node setpriv
 start_private_desktop
 

@@ -18,8 +18,7 @@ source "$root/tests/e2e/proc_figures.sh"
 
 minutes="${1:-60}"
 interval="${2:-60}"
-bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
-[[ -x "$bin" ]] || die "no clackmoor binary under build/host (build it first: bash tools/run.sh or tools/test-host.sh)"
+pick_game_binary
 need_tools Xvfb openbox Xephyr xdotool xprop
 start_private_desktop
 start_nested_display

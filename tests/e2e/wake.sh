@@ -6,8 +6,7 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
 
-bin="$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")"
-[[ -x "$bin" ]] || die "no clackmoor binary under build/host (build it first: bash tools/test-host.sh)"
+pick_game_binary
 need_tools Xvfb Xephyr openbox xdotool
 start_private_desktop
 start_nested_display

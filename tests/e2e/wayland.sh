@@ -9,8 +9,7 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
 
-bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
-[[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
+pick_game_binary
 if ! command -v weston >/dev/null || ! command -v Xwayland >/dev/null; then
   echo "SKIP  weston or Xwayland is not installed"
   exit 0

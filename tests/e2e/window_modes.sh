@@ -10,8 +10,7 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/tests/e2e/lib.sh"
 
-bin="${CLACKMOOR_BIN:-$(find_binary "${CLACKMOOR_BUILD_DIR:-$root/build/host}")}"
-[[ -x "$bin" ]] || die "no clackmoor binary under build/host (run: bash tools/test-host.sh)"
+pick_game_binary
 need_tools Xvfb openbox Xephyr xdotool xprop xwininfo wmctrl xev gio xdg-mime
 start_private_desktop
 outer=$DISPLAY_OUTER

@@ -8,10 +8,6 @@
 //                 one right after it
 //   one address   1,000 connections from one address
 //   bench_board_attack [seconds of slow heads, default 15]
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +21,7 @@
 #include <thread>
 
 #include "board_client.h"
+#include "raw_socket.h"
 #include "service_process.h"
 
 using namespace board::test;
@@ -34,43 +31,6 @@ namespace {
 
 int port = 0;
 
-// A connection from a loopback address of choice; blocking unless asked.
-int connectFrom(const std::string& from, bool nonBlocking = false) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int yes = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-  sockaddr_in me{};
-  me.sin_family = AF_INET;
-  inet_pton(AF_INET, from.c_str(), &me.sin_addr);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof me);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  if (nonBlocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  return fd;
-}
-
-// What comes back until the peer closes or is quiet for `quietMs`.
-std::string readAll(int fd, int quietMs, bool* closed = nullptr) {
-  std::string got;
-  char buf[8192];
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, quietMs) > 0) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) {
-      if (closed) *closed = true;
-      break;
-    }
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return got;
-}
-
 std::string statusOf(const std::string& answer) {
   return answer.rfind("HTTP/1.1 ", 0) == 0 ? answer.substr(9, 3) : "none";
 }
@@ -78,7 +38,7 @@ std::string statusOf(const std::string& answer) {
 // A timed GET /board on a fresh connection; milliseconds, or -1 without a 200.
 double timedBoard() {
   auto start = Clock::now();
-  int fd = connectFrom("127.0.0.1");
+  int fd = connectFrom(port, "127.0.0.1");
   if (fd < 0) return -1;
   std::string req = "GET /board HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
   ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
@@ -120,7 +80,7 @@ void slowHeads(double seconds) {
   std::vector<std::string> status(kClients, "none");
   auto began = Clock::now();
   for (int i = 0; i < kClients; ++i) {
-    int fd = connectFrom("127.0.1." + std::to_string(1 + i % 125), true);
+    int fd = connectFrom(port, "127.0.1." + std::to_string(1 + i % 125), true);
     fds.push_back(fd);
     const char* start = "GET /board HTTP/1.1\r\nHost: t\r\nX-Slow: ";
     if (fd >= 0) ::send(fd, start, std::strlen(start), MSG_NOSIGNAL);
@@ -188,7 +148,7 @@ void headerFlood(pid_t pid) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kClients; ++t) {
     threads.emplace_back([&, t] {
-      int fd = connectFrom("127.0.2." + std::to_string(t + 1));
+      int fd = connectFrom(port, "127.0.2." + std::to_string(t + 1));
       std::string fields;
       for (int i = 0; i < 10'000; ++i) fields += "X-Flood: y\r\n";
       std::string head = "GET /board HTTP/1.1\r\nHost: t\r\n";
@@ -233,7 +193,7 @@ void hiddenRequest() {
       "POST /report HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
   std::string seen;
   for (const std::string& rest : {inside, after}) {
-    int fd = connectFrom("127.0.3.1");
+    int fd = connectFrom(port, "127.0.3.1");
     ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
     ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
     bool closed = false;
@@ -251,7 +211,7 @@ void hiddenRequest() {
 
 void oneAddress() {
   std::vector<int> fds;
-  for (int i = 0; i < 1000; ++i) fds.push_back(connectFrom("127.0.4.1", true));
+  for (int i = 0; i < 1000; ++i) fds.push_back(connectFrom(port, "127.0.4.1", true));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int kept = 0;
   for (int fd : fds) {

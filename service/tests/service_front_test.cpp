@@ -2,10 +2,6 @@
 // a request hidden in a chunked body, many connections from one address.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +9,7 @@
 #include <thread>
 
 #include "backend.h"
+#include "raw_socket.h"
 
 namespace board::test {
 namespace {
@@ -22,49 +19,27 @@ using Clock = std::chrono::steady_clock;
 // A raw connection from a loopback address of choice (all of 127/8 is this machine).
 class Raw {
  public:
-  explicit Raw(int port, const char* from = "127.0.0.1") {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in me{};
-    me.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &me.sin_addr);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&me), sizeof me);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    int yes = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  explicit Raw(int port, const char* from = "127.0.0.1") : fd_(connectFrom(port, from)) {}
+  ~Raw() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ~Raw() { ::close(fd_); }
   Raw(const Raw&) = delete;
   Raw& operator=(const Raw&) = delete;
 
-  bool connected() const { return connected_; }
+  bool connected() const { return fd_ >= 0; }
   // False once the peer has closed or reset the connection.
   bool send(const std::string& data) {
     return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
   }
   // All that arrives until the peer closes or nothing comes for `quiet`.
   std::string readAll(std::chrono::milliseconds quiet = std::chrono::milliseconds(1500)) {
-    std::string got;
-    char buf[4096];
-    pollfd p{fd_, POLLIN, 0};
-    while (::poll(&p, 1, static_cast<int>(quiet.count())) > 0) {
-      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        closed_ = true;
-        break;
-      }
-      got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
+    return test::readAll(fd_, static_cast<int>(quiet.count()), &closed_);
   }
   bool closed() const { return closed_; }
 
  private:
   int fd_ = -1;
-  bool connected_ = false, closed_ = false;
+  bool closed_ = false;
 };
 
 std::string statusOf(const std::string& answer) {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +9,7 @@
 #include <thread>
 
 #include "backend.h"
+#include "raw_socket.h"
 
 namespace board::test {
 namespace {
@@ -142,23 +140,13 @@ TEST_P(Service, TakesChunkedBodiesWithinTheCap) {
 // Sends the pieces over one connection with a pause after each, so that
 // each arrives as a segment of its own, and returns all that came back.
 std::string exchange(int port, const std::vector<std::string>& pieces) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return "no connection";
-  int yes = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  int fd = connectFrom(port);
+  if (fd < 0) return "no connection";
   for (const std::string& piece : pieces) {
     ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  timeval wait{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<size_t>(n));
+  std::string got = readAll(fd, 1000);
   ::close(fd);
   return got;
 }

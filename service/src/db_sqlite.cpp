@@ -132,16 +132,16 @@ class Checkpointer {
   void loop() {
     std::unique_lock lock(mu_);
     int before = 0;
-    bool grown = false;
     while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
       int frames = checkpoint();
-      bool quiet = frames == before;
-      before = frames;
-      if (quiet && (grown || frames > 0)) {
+      // No write since the last tick: the log's file is cut, or tried again
+      // at the next tick while a board is being read.
+      if (frames > 0 && frames == before) {
         std::lock_guard hold(writer_);
-        grown = !truncate();
-        before = 0;
+        if (truncate()) before = 0;
+        continue;
       }
+      before = frames;
       if (frames <= kRestartFrames) continue;
       // Each pass copies what the writer added during the last one, so the
       // writer waits only for the little added during the final pass.
@@ -151,7 +151,6 @@ class Checkpointer {
       }
       std::lock_guard hold(writer_);
       checkpoint();
-      grown = true;
     }
   }
 

@@ -19,6 +19,6 @@ Trace traceFromEnvironment();
 // Fails with the error of the first binding that could not be made. input
 // goes into the page's platform record (how the host counts input).
 Status bindBridge(WebView& view, Bridge& bridge, Log& log, const std::filesystem::path& dataDir, Trace trace,
-                  const std::string& input = "");
+                  const std::string& input);
 
 }  // namespace cm

@@ -122,7 +122,8 @@ int runHost(int argc, char** argv) {
   // player must be told how to make the session's input readable.
   const InputChoice input = chooseInput();
   log.line(input.logLine);
-  if (Status bound = bindBridge(window, core.bridge, log, dir.value(), traceFromEnvironment(), input.field); !bound) {
+  const Trace trace = traceFromEnvironment();
+  if (Status bound = bindBridge(window, core.bridge, log, dir.value(), trace, input.field); !bound) {
     log.line("bind: " + bound.error().message);
     return kExitBindFailed;
   }
@@ -139,7 +140,7 @@ int runHost(int argc, char** argv) {
   platform.onEnding([&claim] { claim.lock->stopAnswering(); });
   platform.registerProtocol();
 
-  startCounting(core.counter, platform, log, title, input, traceFromEnvironment());
+  startCounting(core.counter, platform, log, title, input, trace);
   log.timing("hooks");
 
   platform.watchFullscreen();

@@ -36,13 +36,6 @@ void Bitmap::set(unsigned bit) {
   words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
-bool Bitmap::any() const {
-  for (std::uint64_t w : words_) {
-    if (w) return true;
-  }
-  return false;
-}
-
 std::optional<Bitmap> Bitmap::fromSysfs(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::uint64_t> words;
@@ -124,10 +117,6 @@ bool isVirtualDevice(const std::filesystem::path& sysfs, const std::string& even
   }
   return false;
 }
-
-}  // namespace cm
-
-namespace cm {
 
 std::optional<double> parseMouseDpi(const std::string& text) {
   std::istringstream in(text);

@@ -30,8 +30,7 @@ test('the stage paints the scene and keeps its chest click boxes', async () => {
   await page.clock.runFor(1000);
   const seen = await page.evaluate(() => {
     const c = document.getElementById('sceneCanvas');
-    const off = CMApp.stage && CMApp.stage.off;
-    const px = off ? Array.from(off.getContext('2d').getImageData(96, 60, 1, 1).data) : null;
+    const px = Array.from(c.getContext('2d').getImageData(96, 60, 1, 1).data);
     CMApp.views.paint(5000, null, null);
     const again = CMApp.views.paint(5000, null, null);
     return {
@@ -77,8 +76,8 @@ test('a hidden page paints no pictures and paints again once shown', async () =>
 // canvas; `peek()` reads both with the stage's frame, `zero()` starts anew.
 function countPictures() {
   const seen = { copies: 0, paints: 0 };
-  const f = CanvasRenderingContext2D.prototype.drawImage;
-  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+  const f = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     if (this.canvas.id === 'sceneCanvas') seen.copies += 1;
     return f.apply(this, args);
   };

@@ -66,38 +66,16 @@
     },
   };
 
-  function offscreen() {
-    if (!stage.off) {
-      stage.off = document.createElement('canvas');
-      stage.off.width = W;
-      stage.off.height = H;
-    }
-    return stage.off;
-  }
-
-  // The canvas holds the picture at its own 192 × 120 and the page's style
-  // enlarges it without smoothing (image-rendering: pixelated): a backing
-  // store the size of the shown picture would cost a megabyte or two more and
-  // one more enlarged copy for each picture.
-  function blit() {
-    const c = A.$('sceneCanvas');
-    if (!c) return;
-    const g = c.getContext('2d');
-    g.clearRect(0, 0, W, H);
-    if (stage.painted) g.drawImage(offscreen(), 0, 0);
-  }
-
+  // The canvas holds the picture at its own 192 × 120 (app.html) and the
+  // page's style enlarges it without smoothing (image-rendering: pixelated):
+  // a backing store the size of the shown picture would cost a megabyte or
+  // two more and an enlarged copy of each picture.
   function fitScene() {
     const box = A.$('scene');
     const c = A.$('sceneCanvas');
     if (!box || !c) return;
     const r = fit(box.clientWidth, box.clientHeight, root.devicePixelRatio || 1);
     if (!r) return;
-    if (c.width !== W || c.height !== H) {
-      c.width = W;
-      c.height = H;
-      blit();
-    }
     c.style.width = r.css[0] + 'px';
     c.style.height = r.css[1] + 'px';
     c.style.left = r.left + 'px';
@@ -189,10 +167,10 @@
     const b = stage.anim ? battleAt(stage.animStart, t) : null;
     const buildings = b && !b.damage ? stage.anim.before : null;
     const img = views.paint(frameAt(t), stage.sceneAnim(), buildings);
-    if (img) {
-      offscreen().getContext('2d').putImageData(img, 0, 0);
+    const c = A.$('sceneCanvas');
+    if (img && c) {
+      c.getContext('2d').putImageData(img, 0, 0);
       stage.painted = true;
-      blit();
     }
   }
 
@@ -240,7 +218,6 @@
     views.reset.push(clear);
     A.stage = stage;
     A.unseen = unseen;
-    A.blit = blit;
     A.showToast = showToast;
     const wake = () => {
       stage.wokeAt = A.now();

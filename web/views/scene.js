@@ -164,12 +164,18 @@
     });
     // A picture equal to the last one is not handed on: most frames of a quiet
     // castle change nothing, and copying to the screen is the costly part.
+    // The record and frame of the last picture made: the same ones again
+    // (a held picture whose castle did not change) are not even rendered.
+    let rendered = { rec: null, frame: -1, anim: false };
     A.views.paint = (frame, anim, buildings) => {
       const s = A.s;
       if (!s) return null;
       if (!anim && A.repairPulse > 0 && damaged(s)) anim = { type: 'repair', t: 0 };
+      const r = recordFor(s, A.now(), frame, anim, buildings);
+      if (last && !anim && !rendered.anim && rendered.rec === r && rendered.frame === r.frame) return null;
+      rendered = { rec: r, frame: r.frame, anim: !!anim };
       if (!img) img = new ImageData(Art.W, Art.H);
-      A.sceneHits = Art.render(recordFor(s, A.now(), frame, anim, buildings), img.data).chests;
+      A.sceneHits = Art.render(r, img.data).chests;
       if (last && samePixels(last, img.data)) return null;
       if (!last) last = new Uint8ClampedArray(img.data.length);
       last.set(img.data);

@@ -327,12 +327,10 @@
   function showLogTab() {
     const tab = A.ui.logTab === 'combat' ? 'combat' : 'log';
     for (const b of document.querySelectorAll('#logTabs [data-logtab]')) {
-      if (b.classList.contains('on') !== (b.dataset.logtab === tab)) b.classList.toggle('on', b.dataset.logtab === tab);
+      b.classList.toggle('on', b.dataset.logtab === tab);
     }
-    const log = A.$('log');
-    const clog = A.$('clog');
-    if (log && log.hidden !== (tab !== 'log')) log.hidden = tab !== 'log';
-    if (clog && clog.hidden !== (tab !== 'combat')) clog.hidden = tab !== 'combat';
+    A.setHidden(A.$('log'), tab !== 'log');
+    A.setHidden(A.$('clog'), tab !== 'combat');
   }
 
   function logTabs(btn) {

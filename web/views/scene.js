@@ -133,10 +133,6 @@
     const lon = localLon();
     let img = null;
     let last = null;
-    const damaged = (s) => {
-      for (const id in s.buildings) if (s.buildings[id] && s.buildings[id].cond > 0) return true;
-      return false;
-    };
     // The view record is made again only when the state can have changed
     // (the change stamp, the minute for the season, the sky's phase, the
     // pre-battle buildings); otherwise only its frame and battle move.
@@ -170,7 +166,7 @@
     A.views.paint = (frame, anim, buildings) => {
       const s = A.s;
       if (!s) return null;
-      if (!anim && A.repairPulse > 0 && damaged(s)) anim = { type: 'repair', t: 0 };
+      if (!anim && A.repairPulse > 0 && F.anyDamaged(s)) anim = { type: 'repair', t: 0 };
       const r = recordFor(s, A.now(), frame, anim, buildings);
       if (last && !anim && !rendered.anim && rendered.rec === r && rendered.frame === r.frame) return null;
       rendered = { rec: r, frame: r.frame, anim: !!anim };

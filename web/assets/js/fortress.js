@@ -2211,6 +2211,7 @@
     armistice,
     warning,
     damagedList,
+    anyDamaged,
     builtList,
     waveEvery,
     stealShare,

@@ -60,20 +60,20 @@ async function browserFigures() {
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
     await page.addInitScript(hostDouble({ load: envelope() }));
-    // Every tick of the dungeon's own 120 ms timer is timed: the timer holds
-    // the page's tick itself, so the wrapper goes round setInterval.
-    await page.addInitScript(() => {
+    // Every tick of the dungeon's own timer is timed: the timer holds the
+    // page's tick itself, so the wrapper goes round setInterval.
+    await page.addInitScript((tickMs) => {
       const every = window.setInterval;
       window.__ticks = [];
       window.setInterval = (f, ms, ...rest) => {
-        if (ms !== 120 || typeof f !== 'function') return every(f, ms, ...rest);
+        if (ms !== tickMs || typeof f !== 'function') return every(f, ms, ...rest);
         return every(() => {
           const t0 = performance.now();
           f();
           window.__ticks.push(performance.now() - t0);
         }, ms, ...rest);
       };
-    });
+    }, require('../web/exp-scene.js').TICK_MS);
     await page.goto(base + '/app.html');
     await page.waitForFunction(() => window.__host.calls.some((c) => c[1] === 'shown') && !document.getElementById('x-scene').hidden);
     await page.evaluate(() => (window.__ticks.length = 0));
@@ -107,6 +107,7 @@ async function browserFigures() {
       const size = [document.getElementById('x-scene').width, document.getElementById('x-scene').height];
       return { median: t[Math.floor(t.length / 2)], p95: t[Math.floor(0.95 * t.length)], n: t.length, size };
     });
+    if (!ticks.n) throw new Error("no tick of the dungeon's timer was timed: the wrapper missed it");
     line(`scene tick with its blit over the window (${ticks.n} ticks, canvas ${ticks.size.join(' × ')})`, ticks);
     await page.click('#x-toggle');
     const castle = await share();

@@ -68,6 +68,15 @@ std::string headerValue(MHD_Connection* c, const char* name) {
   return v ? v : "";
 }
 
+// The last address of an X-Forwarded-For chain: the one our proxy added.
+std::string lastForwarded(const std::string& chain) {
+  size_t comma = chain.rfind(',');
+  std::string last = chain.substr(comma == std::string::npos ? 0 : comma + 1);
+  size_t start = last.find_first_not_of(' ');
+  size_t end = last.find_last_not_of(' ');
+  return start == std::string::npos ? "" : last.substr(start, end - start + 1);
+}
+
 }  // namespace
 
 struct HttpFront::Impl {
@@ -107,12 +116,14 @@ struct HttpFront::Impl {
     for (const auto& [name, value] : a.headers) MHD_add_response_header(res, name.c_str(), value.c_str());
     MHD_Result out = MHD_queue_response(c, static_cast<unsigned>(a.status), res);
     MHD_destroy_response(res);
-    if (settings.accessLog) {
-      // Method, path, status and address only: never keys or bodies.
-      std::fprintf(stderr, "%s %s %d %s\n", p.req.method.c_str(), p.req.path.c_str(), a.status,
-                   p.req.address.c_str());
-    }
+    logAnswer(p, a.status);
     return out;
+  }
+
+  // Method, path, status and the client's address only: never keys or bodies.
+  void logAnswer(const Pending& p, int status) const {
+    if (!settings.accessLog) return;
+    std::fprintf(stderr, "%s %s %d %s\n", p.req.method.c_str(), p.req.path.c_str(), status, p.req.address.c_str());
   }
 
   // An answer written straight to the socket, for a connection about to be
@@ -134,10 +145,7 @@ struct HttpFront::Impl {
       std::string raw = rawAnswer(status);
       (void)::send(p.conn->fd, raw.data(), raw.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
-    if (settings.accessLog) {
-      std::fprintf(stderr, "%s %s %d %s\n", p.req.method.c_str(), p.req.path.c_str(), status,
-                   p.req.address.c_str());
-    }
+    logAnswer(p, status);
     return MHD_NO;
   }
 
@@ -160,8 +168,11 @@ struct HttpFront::Impl {
     p->req.method = method;
     p->req.path = url;
     p->req.address = peerAddress(c);
+    if (settings.trustForwardedFor) {
+      std::string forwarded = lastForwarded(headerValue(c, "X-Forwarded-For"));
+      if (!forwarded.empty()) p->req.address = forwarded;
+    }
     p->req.contentType = headerValue(c, "Content-Type");
-    p->req.forwardedFor = headerValue(c, "X-Forwarded-For");
     p->chunked = !headerValue(c, "Transfer-Encoding").empty();
     return p;
   }

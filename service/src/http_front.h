@@ -16,8 +16,9 @@
 namespace board {
 
 struct HttpRequest {
-  std::string method, path, address;
-  std::string contentType, forwardedFor;
+  std::string method, path;
+  std::string address;  // the client's: the peer's, or the proxy's word for it when trusted
+  std::string contentType;
   std::string body;
 };
 
@@ -40,6 +41,8 @@ struct FrontSettings {
   int connectionsPerAddress = 64;  // 0: no cap (behind a proxy)
   int maxConnections = 16'000;
   bool accessLog = false;
+  // Behind a proxy: the client's address is the last one in X-Forwarded-For.
+  bool trustForwardedFor = false;
 };
 
 class HttpFront {

@@ -77,17 +77,6 @@ struct BoardServer::Impl {
   bool building = false;
   WorkQueue builder{1};
 
-  std::string address(const HttpRequest& req) const {
-    if (options.forwardedFor && !req.forwardedFor.empty()) {
-      const std::string& chain = req.forwardedFor;
-      size_t comma = chain.rfind(',');
-      std::string last = chain.substr(comma == std::string::npos ? 0 : comma + 1);
-      size_t start = last.find_first_not_of(' ');
-      return start == std::string::npos ? req.address : last.substr(start);
-    }
-    return req.address;
-  }
-
   bool limited(Limit which, const std::string& name) { return options.limits && !limits.take(which, name); }
 
   // Method, route, content type and the address's limit, all before the body is read.
@@ -105,7 +94,7 @@ struct BoardServer::Impl {
     Limit which = path == "/board"    ? Limit::addressBoards
                   : path == "/report" ? Limit::addressReports
                                       : Limit::addressDeletes;
-    if (limited(which, address(req))) return answer(429, errorJson(statusText(429)));
+    if (limited(which, req.address)) return answer(429, errorJson(statusText(429)));
     return std::nullopt;
   }
 
@@ -151,7 +140,7 @@ struct BoardServer::Impl {
     if (limited(Limit::keyReports, keyHash(r.key))) {
       return answer(refuse(429, "one report a minute is enough, try later"));
     }
-    std::string from = address(req);
+    const std::string& from = req.address;
     bool mayCreate = !options.limits || limits.has(Limit::addressNewKeys, from);
     bool created = false;
     Outcome out = store.report(r, now, mayCreate, created);
@@ -183,6 +172,7 @@ struct BoardServer::Impl {
     s.workers = options.workers;
     s.connectionsPerAddress = options.connectionsPerAddress;
     s.accessLog = options.accessLog;
+    s.trustForwardedFor = options.forwardedFor;
     if (!options.cert.empty() && (!readFile(options.cert, s.certPem) || !readFile(options.key, s.keyPem))) {
       error = "cannot read the certificate and key";
       return false;

@@ -91,5 +91,31 @@ TEST_P(Limits, TwoProcessesShareTheLimitsOnPostgres) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, Limits, ::testing::Values("sqlite", "postgres"), backendName);
 
+// Behind a proxy every connection comes from it: the limits go by the address
+// the proxy adds last to X-Forwarded-For.
+class ProxiedLimits : public Backend {
+ protected:
+  void SetUp() override { ok_ = start({"--trust-forwarded-for"}); }
+  bool ok_ = false;
+};
+
+TEST_P(ProxiedLimits, NewKeysAreCountedByTheForwardedAddress) {
+  if (skipped()) GTEST_SKIP() << "PostgreSQL is not installed here (apt-get install postgresql)";
+  if (!ok_) return;
+  auto c = client();
+  auto from = [&c](const char* chain, int key) {
+    c.set_default_headers({{"X-Forwarded-For", chain}});
+    return report(c, goodReport(testKey(key))).status;
+  };
+  int made = 0;
+  while (made < 40 && from("10.0.0.9, 203.0.113.7", made) == 200) ++made;
+  EXPECT_EQ(made, 20);
+  // The client-written first entry is no address of its own; the proxy's is.
+  EXPECT_EQ(from("10.0.0.8, 203.0.113.7", 100), 429);
+  EXPECT_EQ(from("10.0.0.9, 203.0.113.8", 101), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ProxiedLimits, ::testing::Values("sqlite", "postgres"), backendName);
+
 }  // namespace
 }  // namespace board::test

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "board_client.h"
@@ -30,10 +29,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 int port = 0;
-
-std::string statusOf(const std::string& answer) {
-  return answer.rfind("HTTP/1.1 ", 0) == 0 ? answer.substr(9, 3) : "none";
-}
 
 // A timed GET /board on a fresh connection; milliseconds, or -1 without a 200.
 double timedBoard() {
@@ -178,23 +173,11 @@ void hiddenRequest() {
   std::string key = testKey(1, 99);
   report(c, goodReport(key, "Victim"));
   std::string del = json{{"key", key}}.dump();
-  std::string hidden = "POST /delete HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: " +
-                       std::to_string(del.size()) + "\r\n\r\n" + del;
-  auto chunk = [](const std::string& data) {
-    std::ostringstream out;
-    out << std::hex << data.size() << "\r\n" << data << "\r\n";
-    return out.str();
-  };
-  std::string inside, data = std::string(300 * 1024, ' ') + hidden;
-  for (size_t at = 0; at < data.size(); at += 4096) inside += chunk(data.substr(at, 4096));
-  inside += "0\r\n\r\n";
-  std::string after = chunk(std::string(300 * 1024, ' ')) + "0\r\n\r\n" + hidden;
-  std::string head =
-      "POST /report HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const SmuggledDelete s = smuggledDelete(del);
   std::string seen;
-  for (const std::string& rest : {inside, after}) {
+  for (const std::string& rest : {s.inside, s.after}) {
     int fd = connectFrom(port, "127.0.3.1");
-    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    ::send(fd, s.head.data(), s.head.size(), MSG_NOSIGNAL);
     ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
     bool closed = false;
     std::string got = readAll(fd, 2000, &closed);

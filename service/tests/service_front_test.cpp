@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <thread>
 
 #include "backend.h"
@@ -41,10 +40,6 @@ class Raw {
   int fd_ = -1;
   bool closed_ = false;
 };
-
-std::string statusOf(const std::string& answer) {
-  return answer.rfind("HTTP/1.1 ", 0) == 0 ? answer.substr(9, 3) : "none";
-}
 
 std::string headOf(size_t size) {
   std::string head = "GET /board HTTP/1.1\r\nHost: t\r\n";
@@ -123,24 +118,12 @@ TEST_P(Front, NeverReadsAHiddenRequestInAChunkedBody) {
   auto c = client();
   ASSERT_EQ(report(c, goodReport(testKey(1))).status, 200);
   std::string del = json{{"key", testKey(1)}}.dump();
-  std::string hidden = "POST /delete HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: " +
-                       std::to_string(del.size()) + "\r\n\r\n" + del;
-  std::string head =
-      "POST /report HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
-  auto chunk = [](const std::string& data) {
-    std::ostringstream out;
-    out << std::hex << data.size() << "\r\n" << data << "\r\n";
-    return out.str();
-  };
   // The hidden request inside the data, and again right after one chunk of 300 KiB.
-  std::string inside;
-  std::string data = std::string(300 * 1024, ' ') + hidden;
-  for (size_t at = 0; at < data.size(); at += 4096) inside += chunk(data.substr(at, 4096));
-  inside += "0\r\n\r\n";
-  std::string after = chunk(std::string(300 * 1024, ' ')) + "0\r\n\r\n" + hidden;
-  for (const std::string& rest : {inside, after}) {
+  const SmuggledDelete s = smuggledDelete(del);
+  const std::string& hidden = s.hidden;
+  for (const std::string& rest : {s.inside, s.after}) {
     Raw r(port());
-    r.send(head);
+    r.send(s.head);
     r.send(rest);
     std::string got = r.readAll();
     EXPECT_EQ(statusOf(got), "413") << got.substr(0, 200);

@@ -1,6 +1,6 @@
 #pragma once
 // Plain TCP to the service on loopback, for requests no HTTP client would
-// send: trickled, huge or smuggled ones.
+// send: trickled, huge or smuggled ones, and the pieces they are made of.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 namespace board::test {
@@ -52,6 +53,39 @@ inline std::string readAll(int fd, int quietMs, bool* closed = nullptr) {
     got.append(buf, static_cast<size_t>(n));
   }
   return got;
+}
+
+// The status code of the first answer in what came back, "none" without one.
+inline std::string statusOf(const std::string& answer) {
+  return answer.rfind("HTTP/1.1 ", 0) == 0 ? answer.substr(9, 3) : "none";
+}
+
+// One chunk of a chunked body.
+inline std::string chunk(const std::string& data) {
+  std::ostringstream out;
+  out << std::hex << data.size() << "\r\n" << data << "\r\n";
+  return out.str();
+}
+
+// A chunked POST /report of 300 KiB, over the body cap, that carries a
+// POST /delete of `deleteBody`: hidden inside its data, or right after its
+// end. A front that reads on past the cap would carry the delete out.
+struct SmuggledDelete {
+  std::string hidden;  // the delete request itself
+  std::string head;    // the report's head
+  std::string inside, after;  // the two bodies
+};
+
+inline SmuggledDelete smuggledDelete(const std::string& deleteBody) {
+  SmuggledDelete s;
+  s.hidden = "POST /delete HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: " +
+             std::to_string(deleteBody.size()) + "\r\n\r\n" + deleteBody;
+  s.head = "POST /report HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  std::string data = std::string(300 * 1024, ' ') + s.hidden;
+  for (size_t at = 0; at < data.size(); at += 4096) s.inside += chunk(data.substr(at, 4096));
+  s.inside += "0\r\n\r\n";
+  s.after = chunk(std::string(300 * 1024, ' ')) + "0\r\n\r\n" + s.hidden;
+  return s;
 }
 
 }  // namespace board::test

@@ -146,13 +146,15 @@ TEST_P(Front, NeverReadsAHiddenRequestInAChunkedBody) {
 
 TEST_P(Front, CapsConnectionsPerAddress) {
   if (!ok_) return;
+  // Eight kept-alive connections, each answered once: the service holds all
+  // eight before the ninth arrives.
   std::vector<std::unique_ptr<Raw>> held;
   for (int i = 0; i < 8; ++i) {
     held.push_back(std::make_unique<Raw>(port(), "127.0.0.7"));
     ASSERT_TRUE(held.back()->connected());
+    held.back()->send("GET /board HTTP/1.1\r\nHost: t\r\n\r\n");
+    ASSERT_EQ(statusOf(held.back()->readAll(std::chrono::milliseconds(300))), "200") << i;
   }
-  // Let the service take in all eight before the ninth arrives.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Raw ninth(port(), "127.0.0.7");
   ninth.send("GET /board HTTP/1.1\r\nHost: t\r\n\r\n");
   EXPECT_EQ(statusOf(ninth.readAll()), "none");
@@ -161,11 +163,16 @@ TEST_P(Front, CapsConnectionsPerAddress) {
   Raw other(port(), "127.0.0.8");
   other.send("GET /board HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(statusOf(other.readAll()), "200");
+  // The service sees the closed one go in its own time: asked again until served.
   held.pop_back();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  Raw again(port(), "127.0.0.7");
-  again.send("GET /board HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(statusOf(again.readAll()), "200");
+  std::string again = "none";
+  for (int tries = 0; tries < 25 && again != "200"; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Raw next(port(), "127.0.0.7");
+    next.send("GET /board HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    again = statusOf(next.readAll());
+  }
+  EXPECT_EQ(again, "200");
 }
 
 // The front does not depend on the store; SQLite alone is enough.

@@ -39,16 +39,18 @@ done
 
 if [[ -f tests/e2e/run.sh ]]; then
   echo "== host: end-to-end"
-  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/run.sh
-  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/castle.sh
-  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/first_seconds.sh
+  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)"
+  export CLACKMOOR_BUILD_DIR
+  bash tests/e2e/run.sh
+  bash tests/e2e/castle.sh
+  bash tests/e2e/first_seconds.sh
   echo "== host: end-to-end, saves and single instance"
-  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/saves.sh
-  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/window_modes.sh
+  bash tests/e2e/saves.sh
+  bash tests/e2e/window_modes.sh
   echo "== host: end-to-end, input devices read directly and hotkeys on any layout"
-  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/evdev.sh
+  bash tests/e2e/evdev.sh
   echo "== host: end-to-end, a headless Wayland session (weston)"
-  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/wayland.sh
+  bash tests/e2e/wayland.sh
   echo "== host: end-to-end, the page woken after a quiet minute"
-  CLACKMOOR_BUILD_DIR="$(cd "$build" && pwd)" bash tests/e2e/wake.sh
+  bash tests/e2e/wake.sh
 fi

@@ -4,6 +4,8 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -30,6 +32,14 @@ Status initUi(int& argc, char**& argv, const std::string& programName) {
   // collection wakes them all several times over; one marker does the same
   // work without those wakes.
   g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
+  // The engine's top compiler tier makes the busiest scene only a tenth of a
+  // millisecond faster a picture, and its compiler's working memory and code
+  // stay resident: 2.6 MB in the web process. The tiers below it remain.
+  g_setenv("JSC_useFTLJIT", "0", FALSE);
+  // The host's threads (page server, input, saves, leaderboard) allocate
+  // little; an arena of their own each kept 1.3 MB of freed memory from the
+  // burst of serving the page. Two arenas are plenty for them.
+  mallopt(M_ARENA_MAX, 2);
   // Counting input and placing the overlay use X11; on Wayland this runs through XWayland.
   gdk_set_allowed_backends("x11");
   if (gtk_init_check(&argc, &argv)) {

@@ -594,7 +594,6 @@
     tt: {}, //           tooltip card builders by key kind ('eq', 'bag' …; '*' for any other kind): (kind, id) → HTML
     clicks: [], //       click handlers tried before the action buttons (chests): (button) → true when handled
     sceneClick: () => false, // a click on the scene outside any button: (event) → true when handled (a chest)
-    thumb: null, //      the tier track's preview of a tier: (tier) → 140 × 105 canvas
   };
 
   // Panels in drawing order; names not listed here run after these.

@@ -202,70 +202,24 @@
   // The page
   // ---------------------------------------------------------------------------
 
-  // The tier previews: the scene fills `thumb` (tier → 140 × 105 canvas);
-  // until then a plain stand-in shows each tier's height and towers.
+  // The tier previews: one picture of all eight (tools/tier-previews.js draws
+  // it), each cell showing its own part. Reduced, it is smoothed, so the small
+  // preview keeps its detail as shading; enlarged, its pixels stay crisp.
   const THUMB_W = 140;
-  const THUMB_H = 105;
-  const thumbs = [];
 
-  function standIn(tier) {
-    const c = document.createElement('canvas');
-    c.width = THUMB_W;
-    c.height = THUMB_H;
-    const g = c.getContext('2d');
-    g.fillStyle = '#2a3a2a';
-    g.fillRect(0, 80, THUMB_W, 25);
-    const wall = 14 + tier * 5;
-    const stone = tier >= 2 ? '#8a8494' : '#8a6a44';
-    g.fillStyle = stone;
-    g.fillRect(30, 80 - wall, 80, wall);
-    const towers = Math.min(4, 1 + Math.floor(tier / 2));
-    for (let i = 0; i < towers; i++) {
-      const x = 26 + Math.round((i * 78) / Math.max(1, towers - 1));
-      const h = wall + 10 + (tier >= 6 && i === Math.floor(towers / 2) ? 14 : 0);
-      g.fillRect(Math.min(x, 104), 80 - h, 10, h);
-    }
-    if (tier === LAST) {
-      g.fillStyle = '#f0c050';
-      g.fillRect(66, 80 - wall - 30, 8, 8);
-    }
-    return c;
-  }
-
-  function paintCell(canvas, tier) {
+  function sharpen(cells) {
     const d = root.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(canvas.clientWidth * d));
-    const h = Math.max(1, Math.round(canvas.clientHeight * d));
-    if (canvas.width === w && canvas.height === h && canvas.__painted) return;
-    canvas.width = w;
-    canvas.height = h;
-    const g = canvas.getContext('2d');
-    // Reduced with smoothing, so the small preview keeps its detail as shading;
-    // enlarged without, so its pixels stay crisp.
-    g.imageSmoothingEnabled = w < THUMB_W || h < THUMB_H;
-    g.drawImage(thumbs[tier], 0, 0, w, h);
-    canvas.__painted = true;
+    for (const el of cells) el.classList.toggle('crisp', el.clientWidth * d >= THUMB_W);
   }
 
   function buildTrack() {
     const el = A.$('track');
     if (!el) return;
-    el.innerHTML = CFG.tiers.map((t, i) => '<div class="cell" data-cell="' + i + '"><canvas></canvas><span>' + esc(tierName(i)) +
-      '</span></div>').join('');
-    const canvases = [...el.querySelectorAll('canvas')];
-    const paint = () => canvases.forEach((c, i) => thumbs[i] && paintCell(c, i));
-    if (root.ResizeObserver) new root.ResizeObserver(paint).observe(el);
-    // Each preview renders a whole castle: they follow one a task after the
-    // start, so the first sight of the game does not wait for all eight.
-    let next = 0;
-    const one = () => {
-      const i = next++;
-      if (i >= canvases.length) return;
-      thumbs[i] = (A.views.thumb && A.views.thumb(i)) || standIn(i);
-      paintCell(canvases[i], i);
-      root.setTimeout(one, 0);
-    };
-    root.setTimeout(one, 0);
+    el.innerHTML = CFG.tiers.map((t, i) => '<div class="cell" data-cell="' + i + '"><i class="thumb" style="background-position:' +
+      (100 * i) / LAST + '% 0"></i><span>' + esc(tierName(i)) + '</span></div>').join('');
+    const thumbs = [...el.querySelectorAll('.thumb')];
+    if (root.ResizeObserver) new root.ResizeObserver(() => sharpen(thumbs)).observe(el);
+    else sharpen(thumbs);
   }
 
   // The tier track and the tier box belong to the stage: they are drawn

@@ -1,7 +1,7 @@
-// The castle scene in the page: the view record built from the game state,
-// the picture painted for the stage ten times a second, and the small tier
-// previews of the track. The record is a copy: the scene never holds the
-// state's own records.
+// The castle scene in the page: the view record built from the game state and
+// the picture painted for the stage ten times a second; in node, also the
+// tier previews that tools/tier-previews.js draws for the track. The record
+// is a copy: the scene never holds the state's own records.
 (function (name, make) {
   // Shared start of every page script that node can require too: in node the
   // script's object is the module's export, in the page it becomes a global.
@@ -176,14 +176,6 @@
       if (!last) last = new Uint8ClampedArray(img.data.length);
       last.set(img.data);
       return img;
-    };
-    // The track's tier previews: the cut-out of each tier's thumbnail render.
-    A.views.thumb = (tier) => {
-      const c = root.document.createElement('canvas');
-      c.width = Art.THUMB.w;
-      c.height = Art.THUMB.h;
-      c.getContext('2d').putImageData(new ImageData(thumbPixels(tier), Art.THUMB.w, Art.THUMB.h), 0, 0);
-      return c;
     };
     A.scene = scene;
   }

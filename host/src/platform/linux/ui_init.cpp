@@ -36,11 +36,17 @@ Status initUi(int& argc, char**& argv, const std::string& programName) {
   // millisecond faster a picture, and its compiler's working memory and code
   // stay resident: 2.6 MB in the web process. The tiers below it remain.
   g_setenv("JSC_useFTLJIT", "0", FALSE);
-  // Code that runs a few hundred times, at page start or for the first
-  // pictures, stays in the interpreter instead of being compiled and kept
-  // (1 to 2 MB); code that stays busy is still compiled within a second or two.
+  // Code that runs only a few hundred or thousand times, at page start or for
+  // the first pictures, is compiled less far and holds less: about 2 MB for
+  // the first compiler, 3 to 5 MB for the optimizing one. Code that stays busy,
+  // such as the scene's drawing, still reaches both within seconds; the CPU
+  // while the player types stayed the same.
   g_setenv("JSC_thresholdForJITAfterWarmUp", "2000", FALSE);
   g_setenv("JSC_thresholdForJITSoon", "400", FALSE);
+  for (const char* name : {"JSC_thresholdForOptimizeAfterWarmUp", "JSC_thresholdForOptimizeAfterLongWarmUp",
+                           "JSC_thresholdForOptimizeSoon"}) {
+    g_setenv(name, "10000", FALSE);
+  }
   // The host's threads (page server, input, saves, leaderboard) allocate
   // little; an arena of their own each kept 1.3 MB of freed memory from the
   // burst of serving the page. Two arenas are plenty for them.

@@ -48,8 +48,8 @@ Status initUi(int& argc, char**& argv, const std::string& programName) {
     g_setenv(name, "10000", FALSE);
   }
   // The host's threads (page server, input, saves, leaderboard) allocate
-  // little; an arena of their own each kept 1.3 MB of freed memory from the
-  // burst of serving the page. Two arenas are plenty for them.
+  // little, yet with an arena each they kept 1.3 MB of freed memory in all
+  // after the burst of serving the page. Two arenas are plenty for them.
   mallopt(M_ARENA_MAX, 2);
   // Counting input and placing the overlay use X11; on Wayland this runs through XWayland.
   gdk_set_allowed_backends("x11");

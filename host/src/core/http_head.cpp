@@ -23,6 +23,20 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// False for a q-value of zero ("q=0", "q=0.000") among a coding's
+// parameters, true otherwise.
+bool weightAboveZero(std::string_view params) {
+  while (!params.empty()) {
+    std::size_t semi = params.find(';');
+    std::string_view param = trimmed(params.substr(0, semi));
+    params = semi == std::string_view::npos ? std::string_view() : params.substr(semi + 1);
+    if (param.size() < 2 || (param[0] != 'q' && param[0] != 'Q') || param[1] != '=') continue;
+    std::string_view q = trimmed(param.substr(2));
+    return q.find_first_not_of("0.") != std::string_view::npos;
+  }
+  return true;
+}
+
 }  // namespace
 
 HeadScan scanHead(std::string_view received, const HeadLimits& limits, std::size_t& headEnd) {
@@ -59,6 +73,24 @@ std::optional<std::string_view> headerValue(std::string_view head, std::string_v
 bool headerIs(std::string_view head, std::string_view name, std::string_view value) {
   std::optional<std::string_view> found = headerValue(head, name);
   return found && sameLetters(*found, value);
+}
+
+bool acceptsGzip(std::string_view acceptEncoding) {
+  std::optional<bool> gzip, any;
+  while (!acceptEncoding.empty()) {
+    std::size_t comma = acceptEncoding.find(',');
+    std::string_view item = acceptEncoding.substr(0, comma);
+    acceptEncoding = comma == std::string_view::npos ? std::string_view() : acceptEncoding.substr(comma + 1);
+    std::size_t semi = item.find(';');
+    std::string_view coding = trimmed(item.substr(0, semi));
+    bool allowed = semi == std::string_view::npos || weightAboveZero(item.substr(semi + 1));
+    if (sameLetters(coding, "gzip") || sameLetters(coding, "x-gzip")) {
+      if (!gzip) gzip = allowed;
+    } else if (coding == "*" && !any) {
+      any = allowed;
+    }
+  }
+  return gzip ? *gzip : any.value_or(false);
 }
 
 std::optional<std::uint64_t> announcedBodyLength(std::string_view head) {

@@ -31,6 +31,10 @@ std::optional<std::string_view> headerValue(std::string_view head, std::string_v
 // True when the first header field with this name has this value (any letter case).
 bool headerIs(std::string_view head, std::string_view name, std::string_view value);
 
+// True when an Accept-Encoding value lets gzip be sent: "gzip" or "x-gzip",
+// or else "*", with a q-value above zero.
+bool acceptsGzip(std::string_view acceptEncoding);
+
 // The length of the body the head announces: 0 without one, nullopt when it
 // cannot be told in advance (chunked, or a malformed Content-Length).
 std::optional<std::uint64_t> announcedBodyLength(std::string_view head);

@@ -241,8 +241,19 @@ httplib::Server::HandlerResponse answer(std::span<const WebFile> tree, const std
     res.set_content("not found\n", kTextType);
     return httplib::Server::HandlerResponse::Handled;
   }
+  // The gzip copy made at build time goes to clients that take it. Either copy
+  // goes out through a sized provider, which httplib sends as it is: given
+  // the bytes as content, it would compress every text file again at each
+  // request.
+  bool gzip = !file->gzip.empty() && acceptsGzip(req.get_header_value("Accept-Encoding"));
+  std::string_view bytes = gzip ? file->gzip : file->bytes;
+  if (!file->gzip.empty()) res.set_header("Vary", "Accept-Encoding");
+  if (gzip) res.set_header("Content-Encoding", "gzip");
   res.status = 200;
-  res.set_content(file->bytes.data(), file->bytes.size(), std::string(contentTypeFor(file->path)).c_str());
+  res.set_content_provider(bytes.size(), std::string(contentTypeFor(file->path)),
+                           [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(bytes.data() + offset, length);
+                           });
   return httplib::Server::HandlerResponse::Handled;
 }
 

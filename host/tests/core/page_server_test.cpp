@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "raw_http.h"
 
 namespace cm {
@@ -25,6 +27,25 @@ const WebFile kTree[] = {
     {"/assets/fonts/OFL.txt", "SIL Open Font License"},
     {"/assets/js/fortress.js", "var Fortress = {};"},
 };
+
+// The bytes of one gzip member, or "<bad gzip>".
+std::string gunzip(std::string_view packed) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return "<bad gzip>";
+  std::string out;
+  char chunk[16384];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk);
+    z.avail_out = sizeof chunk;
+    status = inflate(&z, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - z.avail_out);
+  }
+  inflateEnd(&z);
+  return status == Z_STREAM_END && z.avail_in == 0 ? out : "<bad gzip>";
+}
 
 int portOf(const PageServer& server) {
   std::string address = server.address();
@@ -93,6 +114,32 @@ TEST(ContentType, MatchesTheExtension) {
   EXPECT_EQ(contentTypeFor("/noextension"), "application/octet-stream");
 }
 
+TEST(AcceptsGzip, ReadsTheCodingsAndTheirWeights) {
+  struct Row {
+    const char* value;
+    bool gzip;
+  };
+  const Row rows[] = {
+      {"", false},
+      {"gzip", true},
+      {"gzip, deflate, br", true},
+      {"br, deflate", false},
+      {"GZip", true},
+      {"x-gzip", true},
+      {"gzipped", false},
+      {"gzip;q=0", false},
+      {"gzip; q=0.000", false},
+      {"gzip;q=0.5", true},
+      {"deflate, gzip;q=0, br", false},
+      {"*", true},
+      {"*;q=0", false},
+      {"gzip;q=0, *", false},
+      {"br;q=0, *;q=0.1", true},
+      {" gzip ;Q=1 ", true},
+  };
+  for (const Row& row : rows) EXPECT_EQ(acceptsGzip(row.value), row.gzip) << row.value;
+}
+
 TEST(EmbeddedTree, CarriesThePageFilesUnderTheirUrlPaths) {
   auto tree = embeddedWebTree();
   ASSERT_FALSE(tree.empty());
@@ -100,6 +147,18 @@ TEST(EmbeddedTree, CarriesThePageFilesUnderTheirUrlPaths) {
   ASSERT_NE(rules, nullptr);
   EXPECT_FALSE(rules->bytes.empty());
   for (const WebFile& file : tree) EXPECT_EQ(file.path.front(), '/') << file.path;
+}
+
+TEST(EmbeddedTree, CarriesGzipCopiesOfTheTextFilesOnly) {
+  for (const WebFile& file : embeddedWebTree()) {
+    bool text = file.path.ends_with(".js") || file.path.ends_with(".css") || file.path.ends_with(".html");
+    if (text && file.bytes.size() > 4096) EXPECT_FALSE(file.gzip.empty()) << file.path;
+    if (file.path.ends_with(".png") || file.path.ends_with(".woff2")) EXPECT_TRUE(file.gzip.empty()) << file.path;
+    if (!file.gzip.empty()) {
+      EXPECT_LT(file.gzip.size(), file.bytes.size()) << file.path;
+      EXPECT_EQ(gunzip(file.gzip), file.bytes) << file.path;
+    }
+  }
 }
 
 class PageServerTest : public ::testing::Test {
@@ -142,6 +201,47 @@ TEST_F(PageServerTest, ServesEachFileWithItsTypeAndTheTwoHeaders) {
     EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff") << row.path;
     EXPECT_EQ(answer.body, resolveTarget(kTree, row.path)->bytes) << row.path;
   }
+}
+
+// The page's own scripts travel as the gzip copy to a client that takes gzip,
+// and as they are to any other.
+TEST(PageServerGzip, SendsTheGzipCopyOnlyWhereItIsAccepted) {
+  auto started = PageServer::start(embeddedWebTree());
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  int port = portOf(*started.value());
+  const WebFile* rules = resolveTarget(embeddedWebTree(), "/assets/js/fortress.js");
+  ASSERT_NE(rules, nullptr);
+  auto get = [&](const std::string& target, const std::string& accept, const std::string& method = "GET") {
+    return test::rawRequest(port, method + " " + target + " HTTP/1.1\r\nHost: " + test::hostOf(port) +
+                                      "\r\nAccept-Encoding: " + accept + "\r\nConnection: close\r\n\r\n");
+  };
+
+  test::HttpAnswer packed = get("/assets/js/fortress.js", "gzip, deflate, br");
+  EXPECT_EQ(packed.status, 200);
+  EXPECT_EQ(packed.header("Content-Encoding"), "gzip");
+  EXPECT_EQ(packed.header("Vary"), "Accept-Encoding");
+  EXPECT_EQ(packed.header("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(packed.header("Cache-Control"), "no-store");
+  EXPECT_EQ(packed.header("Content-Length"), std::to_string(rules->gzip.size()));
+  EXPECT_EQ(gunzip(packed.body), rules->bytes);
+
+  for (const char* accept : {"br", "gzip;q=0", "identity"}) {
+    test::HttpAnswer plain = get("/assets/js/fortress.js", accept);
+    EXPECT_EQ(plain.header("Content-Encoding"), "") << accept;
+    EXPECT_EQ(plain.header("Vary"), "Accept-Encoding") << accept;
+    EXPECT_EQ(plain.body, rules->bytes) << accept;
+  }
+
+  test::HttpAnswer head = get("/assets/js/fortress.js", "gzip", "HEAD");
+  EXPECT_EQ(head.header("Content-Encoding"), "gzip");
+  EXPECT_EQ(head.header("Content-Length"), std::to_string(rules->gzip.size()));
+  EXPECT_EQ(head.body, "");
+
+  const WebFile* font = resolveTarget(embeddedWebTree(), "/assets/fonts/jetbrains-mono-latin-400-normal.woff2");
+  ASSERT_NE(font, nullptr);
+  test::HttpAnswer woff = get(std::string(font->path), "gzip");
+  EXPECT_EQ(woff.header("Content-Encoding"), "");
+  EXPECT_EQ(woff.body, font->bytes);
 }
 
 TEST_F(PageServerTest, HeadAnswersWithoutABody) {

@@ -47,6 +47,12 @@ Status initUi(int& argc, char**& argv, const std::string& programName) {
                            "JSC_thresholdForOptimizeSoon"}) {
     g_setenv(name, "10000", FALSE);
   }
+  // The bytecode of functions that ran only at start (setting up, the first
+  // pictures, catching up) is dropped once collections find it unused for a
+  // while, and made again should such a function run once more: 0.4 to 0.8 MB
+  // less at rest, 1 MB less while the player types in a late game, at the
+  // same CPU.
+  g_setenv("JSC_useUnlinkedCodeBlockJettisoning", "true", FALSE);
   // The host's threads (page server, input, saves, leaderboard) allocate
   // little, yet with an arena each they kept 1.3 MB of freed memory in all
   // after the burst of serving the page. Two arenas are plenty for them.

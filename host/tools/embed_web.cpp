@@ -1,6 +1,6 @@
 // Build-time generator: writes a C++ source that holds every file below a
 // folder, by URL path, for cm::embeddedWebTree(), each with a gzip copy when
-// that is clearly smaller.
+// that is clearly smaller. Scripts are carried as ASCII (ascii_script.h).
 //   embed_web <web folder> <output .cpp>
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <zlib.h>
+
+#include "ascii_script.h"
 
 namespace fs = std::filesystem;
 
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
       std::cerr << "embed_web: cannot read " << files[i] << "\n";
       return 1;
     }
+    if (files[i].extension() == ".js") bytes = cm::asciiScript(bytes);
     out << "const char file" << i << "[] =\n";
     writeLiteral(out, bytes);
     out << ";\nconstexpr std::size_t size" << i << " = " << bytes.size() << ";\n\n";

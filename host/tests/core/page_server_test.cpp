@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -147,6 +148,17 @@ TEST(EmbeddedTree, CarriesThePageFilesUnderTheirUrlPaths) {
   ASSERT_NE(rules, nullptr);
   EXPECT_FALSE(rules->bytes.empty());
   for (const WebFile& file : tree) EXPECT_EQ(file.path.front(), '/') << file.path;
+}
+
+TEST(EmbeddedTree, CarriesTheScriptsAsAscii) {
+  for (const WebFile& file : embeddedWebTree()) {
+    if (!file.path.ends_with(".js")) continue;
+    auto wide = std::find_if(file.bytes.begin(), file.bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    EXPECT_EQ(wide, file.bytes.end()) << file.path;
+  }
+  const WebFile* rules = resolveTarget(embeddedWebTree(), "/assets/js/fortress.js");
+  ASSERT_NE(rules, nullptr);
+  EXPECT_NE(rules->bytes.find("'Eine zweite Burg gr\\u00fcnden'"), std::string_view::npos);
 }
 
 TEST(EmbeddedTree, CarriesGzipCopiesOfTheTextFilesOnly) {

@@ -46,6 +46,11 @@ inline std::string asciiScript(const std::string& utf8) {
       out += utf8[i++];
       continue;
     }
+    // After an escaping backslash the character stood for itself; its own
+    // escape takes that backslash's place.
+    std::size_t slashes = 0;
+    while (slashes < out.size() && out[out.size() - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 1) out.pop_back();
     if (point >= 0x10000) {
       appendEscape(out, 0xd800 + ((point - 0x10000) >> 10));
       appendEscape(out, 0xdc00 + ((point - 0x10000) & 0x3ff));

@@ -19,6 +19,8 @@ TEST(AsciiScript, EscapesEveryOtherCharacterAndKeepsTheRest) {
       {"`\xe2\x9c\x93 ${n}`", "`\\u2713 ${n}`"},                      // ✓ in a template
       {"/[\xe2\x80\x93\xe2\x80\x94]/", "/[\\u2013\\u2014]/"},         // – — in a class
       {"'\xf0\x9f\x98\x80'", "'\\ud83d\\ude00'"},                     // 😀 as a surrogate pair
+      {"'a\\\xe2\x86\x92'", "'a\\u2192'"},                       // \→ stood for → itself
+      {"'a\\\\\xe2\x86\x92'", "'a\\\\\\u2192'"},           // \\ is a backslash, then →
       {"a\xff" "b", "a\xff" "b"},                                     // not UTF-8: left alone
       {"\xe2\x86", "\xe2\x86"},                                       // cut short
       {"\xc0\xaf", "\xc0\xaf"},                                       // overlong

@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
     out << ";\nconstexpr std::size_t size" << i << " = " << bytes.size() << ";\n\n";
     packed.push_back(gzipCopy(bytes));
   }
-  // The gzip copies follow all the files, together: the page only reads
-  // those, so the pages it touches are not spread among the plain bytes.
+  // The gzip copies are written apart from the files, all together: the web
+  // view takes those, so the pages it makes the host read lie side by side
+  // instead of among the plain bytes.
   for (std::size_t i = 0; i < files.size(); ++i) {
     out << "const char gzip" << i << "[] =\n";
     writeLiteral(out, packed[i]);

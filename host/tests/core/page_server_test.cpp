@@ -224,8 +224,7 @@ TEST(PageServerGzip, SendsTheGzipCopyOnlyWhereItIsAccepted) {
   const WebFile* rules = resolveTarget(embeddedWebTree(), "/assets/js/fortress.js");
   ASSERT_NE(rules, nullptr);
   auto get = [&](const std::string& target, const std::string& accept, const std::string& method = "GET") {
-    return test::rawRequest(port, method + " " + target + " HTTP/1.1\r\nHost: " + test::hostOf(port) +
-                                      "\r\nAccept-Encoding: " + accept + "\r\nConnection: close\r\n\r\n");
+    return rawGet(port, target, method, "Accept-Encoding: " + accept + "\r\n");
   };
 
   test::HttpAnswer packed = get("/assets/js/fortress.js", "gzip, deflate, br");

@@ -90,8 +90,11 @@ inline HttpAnswer rawRequest(int port, const std::string& request) {
 // The Host header the server answers: its own address.
 inline std::string hostOf(int port) { return "127.0.0.1:" + std::to_string(port); }
 
-inline HttpAnswer rawGet(int port, const std::string& target, const std::string& method = "GET") {
-  return rawRequest(port, method + " " + target + " HTTP/1.1\r\nHost: " + hostOf(port) + "\r\nConnection: close\r\n\r\n");
+// headers: further header lines, each ending in CRLF.
+inline HttpAnswer rawGet(int port, const std::string& target, const std::string& method = "GET",
+                         const std::string& headers = "") {
+  return rawRequest(port, method + " " + target + " HTTP/1.1\r\nHost: " + hostOf(port) + "\r\n" + headers +
+                              "Connection: close\r\n\r\n");
 }
 
 }  // namespace cm::test

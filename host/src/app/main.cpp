@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/bridge_binding.h"
 #include "app/host_platform.h"
 #include "core/build_info.h"
 #include "core/core_app.h"
 #include "core/data_dir.h"
+#include "core/file_pages.h"
 #include "core/log.h"
 #include "core/page_server.h"
 #include "core/web_tree.h"
@@ -90,7 +92,11 @@ int runHost(int argc, char** argv) {
   log.line("start " + std::string(version()));
   log.startTiming();
 
-  auto server = PageServer::start(embeddedWebTree());
+  // Once a file has gone out, the host lets go of the memory pages of all
+  // files: the page keeps what it fetched, and the host would otherwise keep
+  // about a megabyte resident for the rest of the run.
+  std::vector<PageSpan> filePages = wholePagesOf(embeddedWebTree(), systemPageSize());
+  auto server = PageServer::start(embeddedWebTree(), {}, [filePages] { dropResidentCopy(filePages); });
   if (!server) {
     messageBox(title, kServerFailed + server.error().message);
     return kExitOk;

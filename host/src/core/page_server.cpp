@@ -221,7 +221,8 @@ class GuardedServer final : public httplib::Server {
 };
 
 httplib::Server::HandlerResponse answer(std::span<const WebFile> tree, const std::string& host,
-                                        const httplib::Request& req, httplib::Response& res) {
+                                        const std::function<void()>& afterSent, const httplib::Request& req,
+                                        httplib::Response& res) {
   // A page of another site that reaches this port under its own name (DNS
   // rebinding) sends its own name as Host.
   if (req.get_header_value("Host") != host) {
@@ -253,6 +254,9 @@ httplib::Server::HandlerResponse answer(std::span<const WebFile> tree, const std
   res.set_content_provider(bytes.size(), std::string(contentTypeFor(file->path)),
                            [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
                              return sink.write(bytes.data() + offset, length);
+                           },
+                           [afterSent](bool) {
+                             if (afterSent) afterSent();
                            });
   return httplib::Server::HandlerResponse::Handled;
 }
@@ -283,7 +287,8 @@ PageServer::~PageServer() {
 
 std::string PageServer::address() const { return "127.0.0.1:" + std::to_string(impl_->port); }
 
-Result<std::unique_ptr<PageServer>> PageServer::start(std::span<const WebFile> tree, const PageServerLimits& limits) {
+Result<std::unique_ptr<PageServer>> PageServer::start(std::span<const WebFile> tree, const PageServerLimits& limits,
+                                                      std::function<void()> afterSent) {
   auto impl = std::make_unique<Impl>(limits);
   if (impl->stopFd < 0) return fail(std::string("cannot make the stop signal: ") + std::strerror(errno));
   GuardedServer& server = impl->server;
@@ -300,8 +305,9 @@ Result<std::unique_ptr<PageServer>> PageServer::start(std::span<const WebFile> t
   impl->port = port;
   server.widenBacklog();
   std::string host = "127.0.0.1:" + std::to_string(port);
-  server.set_pre_routing_handler([tree, host](const httplib::Request& req, httplib::Response& res) {
-    return answer(tree, host, req, res);
+  server.set_pre_routing_handler([tree, host, afterSent = std::move(afterSent)](const httplib::Request& req,
+                                                                                httplib::Response& res) {
+    return answer(tree, host, afterSent, req, res);
   });
   Impl* serving = impl.get();
   impl->thread = std::thread([serving] {

@@ -2,6 +2,7 @@
 // The loopback HTTP server that serves the page files to the web view.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,9 +39,11 @@ class PageServer {
  public:
   // Listens on 127.0.0.1 with a system-chosen port and serves the tree on a
   // thread of its own. The tree must outlive the server. Only requests whose
-  // Host is the server's own address are answered with files.
+  // Host is the server's own address are answered with files. afterSent, when
+  // set, runs on a server thread each time a file has gone out.
   static Result<std::unique_ptr<PageServer>> start(std::span<const WebFile> tree,
-                                                   const PageServerLimits& limits = {});
+                                                   const PageServerLimits& limits = {},
+                                                   std::function<void()> afterSent = {});
   // Ends every connection at once, then the server.
   ~PageServer();
 

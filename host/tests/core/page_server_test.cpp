@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -171,6 +172,21 @@ TEST(EmbeddedTree, CarriesGzipCopiesOfTheTextFilesOnly) {
       EXPECT_EQ(gunzip(file.gzip), file.bytes) << file.path;
     }
   }
+}
+
+TEST(PageServerAfterSent, RunsOnceAFileHasGoneOutAndNotForOtherAnswers) {
+  std::promise<void> sent;
+  std::atomic<int> calls{0};
+  auto started = PageServer::start(kTree, {}, [&] {
+    if (calls.fetch_add(1) == 0) sent.set_value();
+  });
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  int port = portOf(*started.value());
+  EXPECT_EQ(rawGet(port, "/nothing-here").status, 404);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(rawGet(port, "/app.js").body, "console.log('driver');");
+  ASSERT_EQ(sent.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(calls, 1);
 }
 
 class PageServerTest : public ::testing::Test {

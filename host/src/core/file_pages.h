@@ -22,9 +22,9 @@ struct PageSpan {
 inline constexpr std::size_t kFilePadding = 64;
 
 // The whole pages that lie inside the bytes and gzip copies of the tree's
-// files: copies at most kFilePadding apart merge into one run, and each run
-// keeps only the pages it covers from start to end, so no page that holds
-// anything else is ever among them.
+// files. Copies at most kFilePadding apart merge into one run (what lies
+// between them is constant data too), and a run keeps only the pages it covers
+// from start to end: a page shared with the program's other data stays out.
 std::vector<PageSpan> wholePagesOf(std::span<const WebFile> tree, std::size_t pageSize);
 
 // The system's page size.

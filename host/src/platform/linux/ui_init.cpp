@@ -37,13 +37,13 @@ Status initUi(int& argc, char**& argv, const std::string& programName) {
   // stay resident: 2.6 MB in the web process. The tiers below it remain.
   g_setenv("JSC_useFTLJIT", "0", FALSE);
   // Code that runs only a few hundred or thousand times, at page start or for
-  // the first pictures, is compiled less far and holds less: about 2 MB for
+  // the first pictures, is compiled less far and holds less: about 3 MB for
   // the first compiler, 4 to 6 MB for the optimizing one. Code that stays busy,
   // such as the scene's drawing, still reaches both within seconds. The CPU
   // while the player types, over a chest's reveal and up to "page shown"
   // stayed the same; a higher optimizing threshold saved nothing more.
-  g_setenv("JSC_thresholdForJITAfterWarmUp", "2000", FALSE);
-  g_setenv("JSC_thresholdForJITSoon", "400", FALSE);
+  g_setenv("JSC_thresholdForJITAfterWarmUp", "5000", FALSE);
+  g_setenv("JSC_thresholdForJITSoon", "1000", FALSE);
   for (const char* name : {"JSC_thresholdForOptimizeAfterWarmUp", "JSC_thresholdForOptimizeAfterLongWarmUp",
                            "JSC_thresholdForOptimizeSoon"}) {
     g_setenv(name, "50000", FALSE);
